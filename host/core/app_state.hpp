@@ -20,8 +20,7 @@ struct AppState {
   Guarded<std::map<std::string, std::uint64_t>> recent_print_requests;
   Guarded<NoData> print_lock;
 
-  AppState(std::filesystem::path settingsPath, std::filesystem::path logPath,
-           NativeSettings loaded)
+  AppState(std::filesystem::path settingsPath, std::filesystem::path logPath, NativeSettings loaded)
       : settings_path(std::move(settingsPath)),
         log_path(std::move(logPath)),
         settings(std::move(loaded)) {}

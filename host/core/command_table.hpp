@@ -18,7 +18,9 @@ struct CommandReply {
 
   static CommandReply success(Json result) { return {true, std::move(result)}; }
   static CommandReply failure(const std::string& message) { return {false, Json(message)}; }
-  std::string error() const { return ok || !value.is_string() ? std::string() : value.get<std::string>(); }
+  std::string error() const {
+    return ok || !value.is_string() ? std::string() : value.get<std::string>();
+  }
 };
 
 // A command body's own refusal: its message becomes the reply.

@@ -26,7 +26,9 @@ void append_main_log(const std::filesystem::path& log_path, std::string_view mes
   std::fclose(file);
 }
 
-std::string os_error_text(int code) { return platform::system_error_text(code); }
+std::string os_error_text(int code) {
+  return platform::system_error_text(code);
+}
 
 std::string os_error_text(const std::error_code& ec) {
   if (ec.category() == std::system_category() || ec.category() == std::generic_category()) {

@@ -41,7 +41,8 @@ class ActionTable {
  public:
   void add(const std::string& name, ActionGuard guard, ActionHandler handler);
   // A handler that answers at once with a JSON value.
-  void addSync(const std::string& name, ActionGuard guard, std::function<Json(const Json&)> handler);
+  void addSync(const std::string& name, ActionGuard guard,
+               std::function<Json(const Json&)> handler);
 
   bool has(const std::string& name) const { return actions_.count(name) > 0; }
 

@@ -26,16 +26,21 @@ void emit(std::string_view level, std::string_view text, std::string_view detail
   if (sink()) {
     sink()(level, line);
   } else {
-    std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(level.size()), level.data(),
-                 line.c_str());
+    std::fprintf(stderr, "[%.*s] %s\n", static_cast<int>(level.size()), level.data(), line.c_str());
   }
 }
 
 }  // namespace
 
-void consoleError(std::string_view text, std::string_view detail) { emit("error", text, detail); }
-void consoleWarn(std::string_view text, std::string_view detail) { emit("warn", text, detail); }
-void consoleInfo(std::string_view text, std::string_view detail) { emit("info", text, detail); }
+void consoleError(std::string_view text, std::string_view detail) {
+  emit("error", text, detail);
+}
+void consoleWarn(std::string_view text, std::string_view detail) {
+  emit("warn", text, detail);
+}
+void consoleInfo(std::string_view text, std::string_view detail) {
+  emit("info", text, detail);
+}
 
 ConsoleSink setConsoleSink(ConsoleSink next) {
   std::lock_guard lock(sinkMutex());

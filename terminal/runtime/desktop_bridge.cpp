@@ -59,7 +59,9 @@ void DesktopBridge::setEthernetPrinter(Json config, Done done) {
 void DesktopBridge::testEthernetPrinter(Done done) {
   call("test_ethernet_printer", Json::object(), std::move(done));
 }
-void DesktopBridge::getSettings(Done done) { call("get_settings", Json::object(), std::move(done)); }
+void DesktopBridge::getSettings(Done done) {
+  call("get_settings", Json::object(), std::move(done));
+}
 void DesktopBridge::setSettings(Json settings, Done done) {
   call("set_settings", Json{{"settings", std::move(settings)}}, std::move(done));
 }

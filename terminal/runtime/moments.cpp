@@ -154,8 +154,7 @@ LocalTime toLocal(Millis ms) {
                    tm.tm_min,         tm.tm_sec,     millis,     tm.tm_wday};
 }
 
-Millis fromLocal(int year, int month, int day, int hour, int minute, int second,
-                 int millisecond) {
+Millis fromLocal(int year, int month, int day, int hour, int minute, int second, int millisecond) {
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;

@@ -79,7 +79,8 @@ TEST(MainLog, LinesAreEpochSecondsThenMessage) {
   append_main_log(log, "autostart warning: first");
   append_main_log(log, "print-receipt duplicate-suppressed");
   const auto text = testing::readFile(log);
-  const std::regex line(R"(\[(\d+)\] autostart warning: first\n\[\d+\] print-receipt duplicate-suppressed\n)");
+  const std::regex line(
+      R"(\[(\d+)\] autostart warning: first\n\[\d+\] print-receipt duplicate-suppressed\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(text, m, line)) << text;
   EXPECT_GT(std::stoll(m[1]), 1'600'000'000);
