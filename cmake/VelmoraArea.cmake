@@ -17,16 +17,27 @@ function(velmora_area folder)
   endif()
 endfunction()
 
-# A test executable per test folder: tests/<path>/*.cpp links velmora_<path> and the fakes.
+# A test executable per test folder: tests/<path>/*.cpp links the library of the same folder, or
+# of the nearest parent folder that has one (tests/terminal/telegram/outbox → velmora_terminal_telegram),
+# and the fakes.
 function(velmora_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
+  set(lib_folder "${folder}")
+  string(REPLACE "/" "_" lib_name "${lib_folder}")
+  while(NOT TARGET velmora_${lib_name} AND lib_folder MATCHES "/")
+    get_filename_component(lib_folder "${lib_folder}" DIRECTORY)
+    string(REPLACE "/" "_" lib_name "${lib_folder}")
+  endwhile()
+  if(NOT TARGET velmora_${lib_name})
+    message(FATAL_ERROR "tests/${folder}: no library velmora_${name} or parent")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE velmora_${name} velmora_test_support ${ARG_DEPS}
+  target_link_libraries(test_${name} PRIVATE velmora_${lib_name} velmora_test_support ${ARG_DEPS}
                         GTest::gtest_main GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
