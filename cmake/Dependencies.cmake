@@ -16,13 +16,15 @@ find_package(Cups REQUIRED)  # libcups2-dev ships no pkg-config file
 pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT IMPORTED_TARGET webkit2gtk-4.1)
 
-# Header-only, from libasio-dev and libcpp-httplib-dev.
+# Header-only, from libasio-dev.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 add_library(velmora_asio INTERFACE)
 target_include_directories(velmora_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(velmora_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(velmora_asio INTERFACE Threads::Threads)
+# libcpp-httplib-dev is a compiled library, not header-only: its classes change layout with the
+# CPPHTTPLIB_*_SUPPORT switches it was built with, so every user must take its pkg-config flags
+# and link it, or requests and responses are read with the wrong layout.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(velmora_httplib INTERFACE)
-target_include_directories(velmora_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(velmora_httplib INTERFACE Threads::Threads)
+target_link_libraries(velmora_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
