@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "terminal/runtime/clock.hpp"
+#include "terminal/runtime/json.hpp"
+#include "terminal/runtime/moments.hpp"
+
+namespace velmora::data {
+
+// A moment of a record. Written as ISO-8601 UTC text with milliseconds, so that text order is time
+// order and index ranges over moments work on the stored text; read from that text or from an
+// epoch-milliseconds number (older records and hand-written data).
+struct Moment {
+  runtime::Millis ms = 0;
+  auto operator<=>(const Moment&) const = default;
+  std::string iso() const { return runtime::toIsoUtc(ms); }
+};
+
+// A record type lists its members once, in a static fields(self, f) that calls f(name, member)
+// for each. Reading and writing JSON, and the set of known names, all come from that one list.
+// Members of a record that no field names (written by a newer version, or by hand) are kept in
+// `extra` and written back unchanged, so a round trip through a typed record loses nothing.
+template <class T>
+concept JsonRecord = requires(T& r) {
+  { r.extra } -> std::convertible_to<Json>;
+};
+
+namespace json_field {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+// Integers written by JavaScript code are plain numbers; text fields may hold one (a PIN typed as a
+// number). Readers convert what has an obvious meaning and leave the rest at the default.
+std::optional<std::string> readText(const Json& v);
+std::optional<double> readNumber(const Json& v);
+
+template <class T>
+bool readValue(const Json& v, T& out);
+
+template <class T>
+Json writeValue(const T& value);
+
+template <class T>
+bool readValue(const Json& v, T& out) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    auto s = readText(v);
+    if (!s) return false;
+    out = std::move(*s);
+    return true;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!v.is_boolean()) return false;
+    out = v.get<bool>();
+    return true;
+  } else if constexpr (std::is_same_v<T, double>) {
+    auto n = readNumber(v);
+    if (!n) return false;
+    out = *n;
+    return true;
+  } else if constexpr (std::is_integral_v<T>) {
+    auto n = readNumber(v);
+    if (!n) return false;
+    out = static_cast<T>(*n);
+    return true;
+  } else if constexpr (std::is_same_v<T, Moment>) {
+    auto ms = runtime::parseMoment(v);
+    if (!ms) return false;
+    out = Moment{*ms};
+    return true;
+  } else if constexpr (std::is_same_v<T, Json>) {
+    out = v;
+    return true;
+  } else if constexpr (IsOptional<T>::value) {
+    if (v.is_null()) return false;
+    typename T::value_type inner{};
+    if (!readValue(v, inner)) return false;
+    out = std::move(inner);
+    return true;
+  } else if constexpr (IsVector<T>::value) {
+    if (!v.is_array()) return false;
+    out.clear();
+    for (const auto& element : v) {
+      typename T::value_type item{};
+      if (readValue(element, item)) out.push_back(std::move(item));
+    }
+    return true;
+  } else {
+    static_assert(JsonRecord<T>, "no JSON reading for this member type");
+    if (!v.is_object()) return false;
+    out = v.get<T>();
+    return true;
+  }
+}
+
+template <class T>
+Json writeValue(const T& value) {
+  if constexpr (std::is_same_v<T, Moment>) {
+    return value.iso();
+  } else if constexpr (IsVector<T>::value) {
+    Json array = Json::array();
+    for (const auto& item : value) array.push_back(writeValue(item));
+    return array;
+  } else {
+    return Json(value);
+  }
+}
+
+}  // namespace json_field
+
+template <class T>
+Json recordToJson(const T& record) {
+  Json out = record.extra.is_object() ? record.extra : Json::object();
+  T::fields(record, [&out](const char* name, const auto& member) {
+    using M = std::decay_t<decltype(member)>;
+    if constexpr (json_field::IsOptional<M>::value) {
+      if (member) {
+        out[name] = json_field::writeValue(*member);
+      } else {
+        out.erase(name);
+      }
+    } else {
+      out[name] = json_field::writeValue(member);
+    }
+  });
+  return out;
+}
+
+template <class T>
+T recordFromJson(const Json& in) {
+  T record{};
+  if (!in.is_object()) return record;
+  std::set<std::string_view> known;
+  T::fields(record, [&](const char* name, auto& member) {
+    known.insert(name);
+    auto it = in.find(name);
+    if (it != in.end()) json_field::readValue(*it, member);
+  });
+  record.extra = Json::object();
+  for (auto it = in.begin(); it != in.end(); ++it) {
+    if (!known.contains(it.key())) record.extra[it.key()] = it.value();
+  }
+  return record;
+}
+
+}  // namespace velmora::data
+
+// Declares the JSON conversions of a record type, found by nlohmann::json through ADL:
+// `Json j = order;` and `j.get<Order>()`.
+#define VELMORA_RECORD_JSON(Type)                            \
+  inline void to_json(::velmora::Json& j, const Type& r) {   \
+    j = recordToJson(r);                                     \
+  }                                                          \
+  inline void from_json(const ::velmora::Json& j, Type& r) { \
+    r = recordFromJson<Type>(j);                             \
+  }
