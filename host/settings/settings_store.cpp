@@ -4,12 +4,19 @@
 #include <iterator>
 #include <system_error>
 
+#include "host/core/app_info.hpp"
 #include "host/core/main_log.hpp"
-#include "host/settings/atomic_file.hpp"
+#include "host/platform/atomic_file.hpp"
+#include "host/settings/credential_seal.hpp"
 
 namespace velmora::host {
 
 NativeSettings load_settings(const std::filesystem::path& settings_path) {
+  return load_settings(settings_path, *platform::user_data_protection(kAppIdentifier));
+}
+
+NativeSettings load_settings(const std::filesystem::path& settings_path,
+                             const platform::DataProtection& protection) {
   std::ifstream in(settings_path, std::ios::binary);
   if (!in) return NativeSettings{};
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -17,11 +24,19 @@ NativeSettings load_settings(const std::filesystem::path& settings_path) {
   const Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return NativeSettings{};
   auto record = decode_settings(value);
-  return record ? std::move(*record) : NativeSettings{};
+  if (!record) return NativeSettings{};
+  open_credentials(record->app_settings, protection);
+  return std::move(*record);
 }
 
 std::optional<std::string> persist_settings(const std::filesystem::path& settings_path,
                                             const NativeSettings& record) {
+  return persist_settings(settings_path, record, *platform::user_data_protection(kAppIdentifier));
+}
+
+std::optional<std::string> persist_settings(const std::filesystem::path& settings_path,
+                                            const NativeSettings& record,
+                                            const platform::DataProtection& protection) {
   const auto folder = settings_path.parent_path();
   if (folder.empty()) return "Unable to resolve settings directory.";
   std::error_code ec;
@@ -29,11 +44,15 @@ std::optional<std::string> persist_settings(const std::filesystem::path& setting
   if (ec) return "Unable to create settings directory: " + os_error_text(ec);
   std::string bytes;
   try {
-    bytes = encode_settings(record);
+    NativeSettings stored = record;
+    if (auto error = seal_credentials(stored.app_settings, protection)) {
+      return "Unable to encode settings: " + *error;
+    }
+    bytes = encode_settings(stored);
   } catch (const std::exception& e) {
     return std::string("Unable to encode settings: ") + e.what();
   }
-  if (auto error = replace_file_contents(settings_path, bytes)) {
+  if (auto error = platform::replace_file_contents(settings_path, bytes)) {
     return "Unable to write settings file: " + *error;
   }
   return std::nullopt;

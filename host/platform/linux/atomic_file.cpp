@@ -1,13 +1,13 @@
-#include "host/settings/atomic_file.hpp"
+#include "host/platform/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "host/core/main_log.hpp"
+#include "host/platform/os_error.hpp"
 
-namespace velmora::host {
+namespace velmora::host::platform {
 namespace {
 
 std::optional<std::string> writeAll(int fd, std::string_view bytes) {
@@ -15,7 +15,7 @@ std::optional<std::string> writeAll(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return os_error_text(errno);
+      return system_error_text(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -38,11 +38,11 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& pa
   const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return os_error_text(errno);
+  if (fd < 0) return system_error_text(errno);
   auto error = writeAll(fd, bytes);
-  if (!error && ::fsync(fd) != 0) error = os_error_text(errno);
-  if (::close(fd) != 0 && !error) error = os_error_text(errno);
-  if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = os_error_text(errno);
+  if (!error && ::fsync(fd) != 0) error = system_error_text(errno);
+  if (::close(fd) != 0 && !error) error = system_error_text(errno);
+  if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = system_error_text(errno);
   if (error) {
     ::unlink(temp.c_str());
     return error;
@@ -51,4 +51,4 @@ std::optional<std::string> replace_file_contents(const std::filesystem::path& pa
   return std::nullopt;
 }
 
-}  // namespace velmora::host
+}  // namespace velmora::host::platform
