@@ -19,20 +19,37 @@ std::string flag(bool value) {
   return value ? "true" : "false";
 }
 
+// Replies with a refusal. Only ever called once the settings lock is released: an exception that
+// leaves a scope holding the lock poisons it, and a refusal is not a breakage.
+[[noreturn]] void refuse(const std::string& message) {
+  throw CommandError(message);
+}
+
 // Changes the in-memory record and writes the file, both under the settings lock. When the write
 // fails the in-memory change stays and the write error is the reply.
 template <class Change>
 void updateAndPersist(AppState& state, Change change) {
-  auto settings = state.settings.lock();
-  if (settings.poisoned()) throw CommandError(kUpdateFailed);
-  change(*settings);
-  if (auto error = persist_settings(state.settings_path, *settings)) throw CommandError(*error);
+  std::optional<std::string> error;
+  {
+    auto settings = state.settings.lock();
+    if (settings.poisoned()) {
+      error = kUpdateFailed;
+    } else {
+      change(*settings);
+      error = persist_settings(state.settings_path, *settings);
+    }
+  }
+  if (error) refuse(*error);
 }
 
 Json getSettings(AppState& state, const CommandArgs&) {
-  auto settings = state.settings.lock();
-  if (settings.poisoned()) throw CommandError(kReadFailed);
-  return settings_to_json(*settings);
+  std::optional<Json> copy;
+  {
+    auto settings = state.settings.lock();
+    if (!settings.poisoned()) copy = settings_to_json(*settings);
+  }
+  if (!copy) refuse(kReadFailed);
+  return std::move(*copy);
 }
 
 Json setSettings(AppState& state, const CommandArgs& args, const AutoStartSource& autoStart) {
@@ -40,19 +57,30 @@ Json setSettings(AppState& state, const CommandArgs& args, const AutoStartSource
   auto record = decode_settings(args.object("settings"), &why);
   if (!record) args.reject("settings", why);
 
-  auto settings = state.settings.lock();
-  if (settings.poisoned()) throw CommandError(kUpdateFailed);
-  *settings = std::move(*record);
-  if (auto error = persist_settings(state.settings_path, *settings)) throw CommandError(*error);
-  if (const auto enabled = settings->auto_start_enabled) {
-    if (auto error = apply_auto_start(*autoStart(), *enabled)) {
-      append_main_log(state.log_path,
-                      "autostart warning: set_settings persisted but startup registration update "
-                      "failed (enabled=" +
-                          flag(*enabled) + "): " + *error);
+  std::optional<std::string> error;
+  NativeSettings saved;
+  {
+    auto settings = state.settings.lock();
+    if (settings.poisoned()) {
+      error = kUpdateFailed;
+    } else {
+      *settings = std::move(*record);
+      error = persist_settings(state.settings_path, *settings);
+      saved = *settings;
+      // Applied under the lock, so two calls can't leave the registration disagreeing with the
+      // saved preference.
+      if (!error && saved.auto_start_enabled) {
+        if (auto failed = apply_auto_start(*autoStart(), *saved.auto_start_enabled)) {
+          append_main_log(state.log_path,
+                          "autostart warning: set_settings persisted but startup registration "
+                          "update failed (enabled=" +
+                              flag(*saved.auto_start_enabled) + "): " + *failed);
+        }
+      }
     }
   }
-  return settings_to_json(*settings);
+  if (error) refuse(*error);
+  return settings_to_json(saved);
 }
 
 Json setDefaultPrinter(AppState& state, const CommandArgs& args) {
@@ -60,7 +88,7 @@ Json setDefaultPrinter(AppState& state, const CommandArgs& args) {
   std::optional<std::string> printer;
   if (!trim_unicode(text).empty()) {
     auto check = validate_printer_name(text);
-    if (!check.ok) throw CommandError(check.value);
+    if (!check.ok) refuse(check.value);
     printer = std::move(check.value);
   }
   updateAndPersist(state, [&](NativeSettings& s) { s.default_printer = std::move(printer); });
@@ -82,7 +110,7 @@ std::optional<PrintMode> parsePrintMode(const std::string& text) {
 
 Json setPrintMode(AppState& state, const CommandArgs& args) {
   const auto mode = parsePrintMode(args.text("printMode"));
-  if (!mode) throw CommandError("Invalid print mode. Use raw or html.");
+  if (!mode) refuse("Invalid print mode. Use raw or html.");
   updateAndPersist(state, [&](NativeSettings& s) { s.print_mode = *mode; });
   return nullptr;
 }
@@ -97,15 +125,19 @@ Json getAutoStartEnabled(AppState& state, const AutoStartSource& autoStart) {
     return resolve_auto_start_preference(state);
   }
   const bool answer = *status.enabled;
-  auto settings = state.settings.lock();
-  if (settings.poisoned()) throw CommandError(kReadFailed);
-  if (settings->auto_start_enabled != answer) {
-    settings->auto_start_enabled = answer;
-    if (auto error = persist_settings(state.settings_path, *settings)) {
-      append_main_log(state.log_path,
-                      "autostart warning: unable to persist status to settings.json: " + *error);
+  bool readable = false;
+  {
+    auto settings = state.settings.lock();
+    readable = !settings.poisoned();
+    if (readable && settings->auto_start_enabled != answer) {
+      settings->auto_start_enabled = answer;
+      if (auto error = persist_settings(state.settings_path, *settings)) {
+        append_main_log(state.log_path,
+                        "autostart warning: unable to persist status to settings.json: " + *error);
+      }
     }
   }
+  if (!readable) refuse(kReadFailed);
   return answer;
 }
 
@@ -116,17 +148,23 @@ Json setAutoStartEnabled(AppState& state, const CommandArgs& args,
     append_main_log(state.log_path,
                     "autostart warning: failed to update startup registration (enabled=" +
                         flag(enabled) + "): " + *error);
-    throw CommandError(*error);
+    refuse(*error);
   }
   // The registration has changed whatever happens below.
-  auto settings = state.settings.lock();
-  if (settings.poisoned()) throw CommandError(kUpdateFailed);
-  settings->auto_start_enabled = enabled;
-  if (auto error = persist_settings(state.settings_path, *settings)) {
-    append_main_log(
-        state.log_path,
-        "autostart warning: startup updated but preference could not be saved: " + *error);
+  bool writable = false;
+  {
+    auto settings = state.settings.lock();
+    writable = !settings.poisoned();
+    if (writable) {
+      settings->auto_start_enabled = enabled;
+      if (auto error = persist_settings(state.settings_path, *settings)) {
+        append_main_log(
+            state.log_path,
+            "autostart warning: startup updated but preference could not be saved: " + *error);
+      }
+    }
   }
+  if (!writable) refuse(kUpdateFailed);
   return enabled;
 }
 

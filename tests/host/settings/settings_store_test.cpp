@@ -1,6 +1,10 @@
 #include "host/settings/settings_store.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.hpp"
 
@@ -91,6 +95,50 @@ TEST_F(SettingsStoreTest, WriteErrorsNameTheStepAndKeepTheOldFile) {
   EXPECT_EQ(persist_settings(dir / "taken/settings.json", old),
             "Unable to write settings file: Is a directory (os error 21)");
   EXPECT_EQ(filesIn(dir / "taken"), 1u);
+}
+
+// A writer in another process rewrites the file without pause while this one reads it, then is
+// killed wherever it is: every read, and the file left behind, is one whole record.
+TEST_F(SettingsStoreTest, ReadersAndCrashesOnlyEverSeeWholeRecords) {
+  NativeSettings a;
+  a.app_settings = Json{{"fill", std::string(300000, 'a')}};
+  NativeSettings b;
+  b.print_mode = PrintMode::Html;
+  b.app_settings = Json{{"fill", std::string(200000, 'b')}};
+  const std::string textA = encode_settings(a);
+  const std::string textB = encode_settings(b);
+  ASSERT_EQ(persist_settings(path, a), std::nullopt);
+
+  for (int round = 0; round < 3; ++round) {
+    int written[2];
+    ASSERT_EQ(::pipe(written), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(written[0]);
+      for (int i = 0;; ++i) {
+        if (persist_settings(path, i % 2 ? a : b)) ::_exit(1);
+        if (::write(written[1], "w", 1) != 1) ::_exit(1);
+      }
+    }
+    ::close(written[1]);
+    char byte;
+    int mixed = 0;
+    for (int writes = 0; writes < 4 + round;) {
+      const std::string seen = readFile(path);
+      if (seen != textA && seen != textB) ++mixed;
+      pollfd p{written[0], POLLIN, 0};
+      if (::poll(&p, 1, 0) == 1 && ::read(written[0], &byte, 1) == 1) ++writes;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(written[0]);
+
+    EXPECT_EQ(mixed, 0) << "round " << round;
+    const std::string left = readFile(path);
+    EXPECT_TRUE(left == textA || left == textB) << "round " << round << ": " << left.size();
+  }
 }
 
 }  // namespace
