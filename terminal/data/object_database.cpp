@@ -389,71 +389,82 @@ void StoreAccess::createIndex(const IndexSpec& spec) {
 
 // --- IndexReader ---------------------------------------------------------------------------------
 
-std::vector<Json> IndexReader::select(const std::string& where, const Json& a, const Json* b,
-                                      int limit) const {
-  std::string order;
-  for (const auto& field : spec_.keyPath) order += keyExpression(field) + ",";
-  order += "id";
-  std::string sql =
-      "SELECT value FROM " + tableName(store_) + " WHERE " + where + " ORDER BY " + order;
-  if (limit > 0) sql += " LIMIT " + std::to_string(limit);
-  auto st = db_.conn_.prepare(sql);
-  int position = 1;
-  for (const auto& part : keyParts(spec_, a)) st.bindJson(position++, part);
-  if (b) {
-    for (const auto& part : keyParts(spec_, *b)) st.bindJson(position++, part);
-  }
-  return readRecords(st, store_);
-}
-
 namespace {
 
-// "e1=?1 AND e2=?2" for a key; the lexicographic inclusive range for two keys.
-std::string equalClause(const IndexSpec& spec) {
-  std::string where;
-  for (std::size_t i = 0; i < spec.keyPath.size(); ++i) {
-    if (i) where += " AND ";
-    where += keyExpression(spec.keyPath[i]) + "=?" + std::to_string(i + 1);
-  }
-  return where;
+std::string rowOf(const IndexSpec& spec) {
+  std::string row;
+  for (const auto& field : spec.keyPath) row += (row.empty() ? "" : ",") + keyExpression(field);
+  return spec.keyPath.size() == 1 ? row : "(" + row + ")";
 }
 
-std::string rangeClause(const IndexSpec& spec) {
-  const std::size_t n = spec.keyPath.size();
-  std::string row;
-  std::string low;
-  std::string high;
-  std::string notNull;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string sep = i ? "," : "";
-    row += sep + keyExpression(spec.keyPath[i]);
-    low += sep + "?" + std::to_string(i + 1);
-    high += sep + "?" + std::to_string(n + i + 1);
-    notNull += " AND " + keyExpression(spec.keyPath[i]) + " IS NOT NULL";
-  }
-  if (n == 1) return row + " BETWEEN " + low + " AND " + high + notNull;
-  return "(" + row + ")>=(" + low + ") AND (" + row + ")<=(" + high + ")" + notNull;
+std::string placeholders(std::size_t first, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += (i ? ",?" : "?") + std::to_string(first + i);
+  return n == 1 ? out : "(" + out + ")";
 }
 
 }  // namespace
 
+std::vector<Json> IndexReader::query(const KeyRange& range, Direction direction,
+                                     std::size_t limit) const {
+  const std::size_t n = spec_.keyPath.size();
+  // Records whose key path is missing are not in the index, whatever the bounds.
+  std::string where;
+  for (const auto& field : spec_.keyPath) {
+    where += (where.empty() ? "" : " AND ") + keyExpression(field) + " IS NOT NULL";
+  }
+  std::vector<Json> parts;
+  const bool equal = range.lower && range.upper && *range.lower == *range.upper;
+  if (equal) {
+    auto key = keyParts(spec_, *range.lower);
+    for (std::size_t i = 0; i < n; ++i) {
+      where += " AND " + keyExpression(spec_.keyPath[i]) + "=?" + std::to_string(i + 1);
+    }
+    parts = std::move(key);
+  } else {
+    if (range.lower) {
+      where += " AND " + rowOf(spec_) + ">=" + placeholders(parts.size() + 1, n);
+      for (auto& p : keyParts(spec_, *range.lower)) parts.push_back(std::move(p));
+    }
+    if (range.upper) {
+      where += " AND " + rowOf(spec_) + "<=" + placeholders(parts.size() + 1, n);
+      for (auto& p : keyParts(spec_, *range.upper)) parts.push_back(std::move(p));
+    }
+  }
+  const char* dir = direction == Direction::Ascending ? "" : " DESC";
+  std::string order;
+  for (const auto& field : spec_.keyPath) order += keyExpression(field) + dir + ",";
+  order += std::string("id") + dir;
+  std::string sql =
+      "SELECT value FROM " + tableName(store_) + " WHERE " + where + " ORDER BY " + order;
+  if (limit > 0) sql += " LIMIT " + std::to_string(limit);
+  auto st = db_.conn_.prepare(sql);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    st.bindJson(static_cast<int>(i + 1), parts[i]);
+  }
+  return readRecords(st, store_);
+}
+
 std::optional<Json> IndexReader::get(const Json& key) const {
-  auto rows = select(equalClause(spec_), key, nullptr, 1);
+  auto rows = query({key, key}, Direction::Ascending, 1);
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }
 
 std::vector<Json> IndexReader::getAll(const Json& key) const {
-  return select(equalClause(spec_), key, nullptr, 0);
+  return query({key, key});
 }
 
 std::vector<Json> IndexReader::getAllInRange(const Json& lower, const Json& upper) const {
-  return select(rangeClause(spec_), lower, &upper, 0);
+  return query({lower, upper});
 }
 
 std::size_t IndexReader::count(const Json& key) const {
-  auto st = db_.conn_.prepare("SELECT count(*) FROM " + tableName(store_) + " WHERE " +
-                              equalClause(spec_));
+  std::string where;
+  for (std::size_t i = 0; i < spec_.keyPath.size(); ++i) {
+    where += (i ? " AND " : "") + keyExpression(spec_.keyPath[i]) + "=?" + std::to_string(i + 1);
+  }
+  auto st = db_.conn_.prepare("SELECT count(*) FROM " + tableName(store_) + " WHERE " + where);
   int position = 1;
   for (const auto& part : keyParts(spec_, key)) st.bindJson(position++, part);
   st.step();

@@ -24,6 +24,14 @@ struct IndexSpec {
 
 enum class TxMode { ReadOnly, ReadWrite };
 
+// Bounds of an index read; a missing bound is open. Both given bounds are included.
+struct KeyRange {
+  std::optional<Json> lower;
+  std::optional<Json> upper;
+};
+
+enum class Direction { Ascending, Descending };
+
 class ObjectDatabase;
 
 // Reads by one index of a store. Records whose key path is missing are not in the index. Results
@@ -34,13 +42,16 @@ class IndexReader {
   std::vector<Json> getAll(const Json& key) const;
   // Both bounds included. Compound keys compare field by field.
   std::vector<Json> getAllInRange(const Json& lower, const Json& upper) const;
+  // The general read: a range with open or closed ends, in either direction, at most `limit`
+  // records (0: no limit). Descending order reverses both the index key and the record key.
+  std::vector<Json> query(const KeyRange& range, Direction direction = Direction::Ascending,
+                          std::size_t limit = 0) const;
   std::size_t count(const Json& key) const;
 
  private:
   friend class StoreAccess;
   IndexReader(ObjectDatabase& db, std::string store, const IndexSpec& spec)
       : db_(db), store_(std::move(store)), spec_(spec) {}
-  std::vector<Json> select(const std::string& where, const Json& a, const Json* b, int limit) const;
 
   ObjectDatabase& db_;
   std::string store_;

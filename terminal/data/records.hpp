@@ -121,7 +121,7 @@ struct Product {
   std::optional<std::string> categoryName;
   std::optional<std::string> image;
   std::optional<std::string> imageUrl;  // read as a second source of the picture
-  bool available = true;
+  bool available = false;               // only products whose `available` is true are offered
   // Tracked when a number >= 0; absent (demo seed) or -1 (tracking off) means untracked.
   std::optional<double> stockQuantity;
   std::optional<double> lowStockThreshold;

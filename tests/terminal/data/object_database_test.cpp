@@ -137,6 +137,14 @@ TEST_F(ObjectDatabaseTest, IndexReadsInIndexKeyThenRecordKeyOrder) {
   EXPECT_EQ(items.index("by-kind-size").count(Json{"tea", 3}), 1u);
   EXPECT_THROW(items.index("by-kind-size").getAll("tea"), DatabaseError);
   EXPECT_THROW(items.index("by-nothing"), NotFoundError);
+
+  // Open bounds, reversed order and a limit.
+  auto byKind = items.index("by-kind");
+  EXPECT_EQ(ids(byKind.query({Json("tea"), std::nullopt})),
+            (std::vector<std::string>{"r0", "r1", "r3", "r5"}));
+  EXPECT_EQ(ids(byKind.query({std::nullopt, Json("coffee")})), (std::vector<std::string>{"r2"}));
+  EXPECT_EQ(ids(byKind.query({}, Direction::Descending, 3)),
+            (std::vector<std::string>{"r5", "r3", "r1"}));
 }
 
 TEST_F(ObjectDatabaseTest, UniqueViolationReachesTheCallerAndUndoesTheTransaction) {

@@ -61,7 +61,7 @@ TEST(RecordJson, WrongTypesFallBackToDefaultsInsteadOfThrowing) {
       {"available", "yes"}}.get<Product>();
   EXPECT_EQ(product.price, 0);
   EXPECT_FALSE(product.stockQuantity);
-  EXPECT_TRUE(product.available);
+  EXPECT_FALSE(product.available);
 }
 
 TEST(RecordJson, NestedProductOptionsRoundTrip) {
