@@ -454,9 +454,18 @@ std::string receiptPreviewHtml(const DecodedReceipt& receipt, int widthMm) {
     if (const auto* line = std::get_if<PrintedLine>(&element)) {
       html += "<div class=\"l\" style=\"text-align:" + std::string(alignName(line->align)) + "\">";
       for (const TextRun& run : line->runs) {
-        std::string cls = run.bold ? "b" : "";
-        if (run.widthScale >= 2) cls += " w";
-        html += "<span class=\"" + cls + "\">" + escape(run.text) + "</span>";
+        const std::string text = "<span class=\"" + std::string(run.bold ? "b" : "") + "\">" +
+                                 escape(run.text) + "</span>";
+        if (run.widthScale < 2) {
+          html += text;
+          continue;
+        }
+        // Stretched glyphs keep their layout width, so the box takes the printed width.
+        std::size_t columns = 0;
+        for (char c : run.text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        html += "<span style=\"display:inline-block;width:" +
+                std::to_string(columns * 12 * run.widthScale) + "px\"><span class=\"w\">" + text +
+                "</span></span>";
       }
       if (line->runs.empty()) html += " ";
       html += "</div>\n";
