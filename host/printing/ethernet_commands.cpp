@@ -33,11 +33,19 @@ Json set_ethernet_printer(AppState& state, const CommandArgs& args) {
   auto config = decode_ethernet_printer(args.object("config"), &why);
   if (!config) args.reject("config", why);
   check_before_saving(*config);
-  auto settings = state.settings.lock();
-  if (settings.poisoned()) throw CommandError(kUpdateFailed);
-  settings->ethernet_printer = *config;
-  // The record in memory keeps the new value even when the file can't be written.
-  if (auto error = persist_settings(state.settings_path, *settings)) throw CommandError(*error);
+  std::optional<std::string> failure;
+  {
+    // Nothing may be thrown while the lock is held: that would poison it for good.
+    auto settings = state.settings.lock();
+    if (settings.poisoned()) {
+      failure = kUpdateFailed;
+    } else {
+      // The record in memory keeps the new value even when the file can't be written.
+      settings->ethernet_printer = *config;
+      failure = persist_settings(state.settings_path, *settings);
+    }
+  }
+  if (failure) throw CommandError(*failure);
   append_main_log(state.log_path, "ethernet-printer config updated");
   return nullptr;
 }
