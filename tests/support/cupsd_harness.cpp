@@ -133,7 +133,7 @@ void CupsdHarness::start(std::uint16_t port) {
                 "DefaultAuthType None\n"
                 "LogLevel warn\n"
                 "MaxLogSize 0\n"
-                "PageLogFormat \"%j|%{job-name}\"\n"
+                "PageLogFormat %j|%{job-name}\n"
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
   write_all(dir_ / "cups-files.conf",

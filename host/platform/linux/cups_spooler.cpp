@@ -22,11 +22,19 @@ using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 // A connection of our own to the scheduler named by the environment (CUPS_SERVER, client.conf),
 // so that nothing is shared between threads or left in a half-sent state for the next call.
 Http connect_scheduler(std::string& error) {
-  errno = 0;
-  Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                         nullptr));
+  // Created unconnected and then connected, so that the connection's own error code survives
+  // (a failed connect inside httpConnect2 loses it while cleaning up).
+  Http http(
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr));
   if (!http) {
-    error = errno != 0 ? system_error_text(errno) : std::string("Unable to reach the scheduler.");
+    error = std::string("Unable to look up the print scheduler ") + cupsServer() + ".";
+    return http;
+  }
+  if (httpReconnect2(http.get(), 30000, nullptr) != 0) {
+    const int code = httpError(http.get());
+    error =
+        code != 0 ? system_error_text(code) : std::string("Unable to reach the print scheduler.");
+    http.reset();
   }
   return http;
 }
