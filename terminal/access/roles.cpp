@@ -92,6 +92,11 @@ bool hasCapability(std::string_view role, Capability capability) {
   return hasCapability(normalizeRole(role), capability);
 }
 
+bool hasCapabilityNamed(std::string_view role, std::string_view capability) {
+  const auto c = capabilityFromName(capability);
+  return c && hasCapability(role, *c);
+}
+
 bool isManagerRole(std::string_view role) {
   const auto r = normalizeRole(role);
   return r == Role::Admin || r == Role::Manager;

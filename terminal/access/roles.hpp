@@ -50,6 +50,8 @@ std::optional<Role> normalizeRole(std::string_view role);
 
 bool hasCapability(std::optional<Role> role, Capability capability);
 bool hasCapability(std::string_view role, Capability capability);
+// The same by capability name ("edit_settings"); an unknown name grants nothing.
+bool hasCapabilityNamed(std::string_view role, std::string_view capability);
 bool isManagerRole(std::string_view role);
 bool isStaffRole(std::string_view role);
 

@@ -1,6 +1,9 @@
 #include "terminal/api/terminal_app.hpp"
 
 #include "terminal/api/app_actions.hpp"
+#include "terminal/api/auth_actions.hpp"
+#include "terminal/api/session_actions.hpp"
+#include "terminal/api/settings_actions.hpp"
 
 namespace velmora::api {
 
@@ -9,6 +12,9 @@ TerminalApp::TerminalApp(TerminalConfig config)
       loop_(config_.clock ? *config_.clock : systemClock_),
       workers_(config_.workerThreads),
       bridge_(config_.bridge, loop_, workers_) {
+  if (!config_.dataDir.empty()) {
+    access_ = std::make_unique<AccessContext>(config_.dataDir, loop_, bridge_);
+  }
   registerActions();
 }
 
@@ -18,10 +24,22 @@ TerminalApp::~TerminalApp() {
 
 void TerminalApp::registerActions() {
   registerAppActions(actions_, *this);
+  if (access_) {
+    registerAuthActions(actions_, *access_);
+    registerSessionActions(actions_, *access_);
+    registerSettingsActions(actions_, *access_);
+  }
 }
 
 void TerminalApp::start() {
   if (loopThread_.joinable()) return;
+  if (access_) {
+    // The first task of the loop: every action posted afterwards sees the restored state.
+    loop_.post([this] {
+      access_->startUp();
+      access_->store().subscribe([this] { push("auth.state", authStateView(access_->store())); });
+    });
+  }
   loopThread_ = std::thread([this] { loop_.run(); });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "terminal/api/access_context.hpp"
 #include "terminal/api/action_table.hpp"
 #include "terminal/runtime/clock.hpp"
 #include "terminal/runtime/desktop_bridge.hpp"
@@ -48,6 +49,8 @@ class TerminalApp {
   runtime::Executor& workers() { return workers_; }
   runtime::DesktopBridge& bridge() { return bridge_; }
   ActionTable& actions() { return actions_; }
+  // The data, the logged-in state, login and cash sessions; null without a data folder.
+  AccessContext* access() { return access_.get(); }
   const TerminalConfig& config() const { return config_; }
 
  private:
@@ -58,6 +61,7 @@ class TerminalApp {
   runtime::EventLoop loop_;
   runtime::WorkerPool workers_;
   runtime::DesktopBridge bridge_;
+  std::unique_ptr<AccessContext> access_;
   ActionTable actions_;
   PushSink pushSink_;
   std::mutex pushMutex_;

@@ -22,11 +22,6 @@ namespace velmora::access::testing {
 using velmora::testing::TempDir;
 using velmora::testing::VirtualTime;
 
-inline bool roleTableCheck(std::string_view role, std::string_view capability) {
-  const auto c = capabilityFromName(capability);
-  return c && hasCapability(role, *c);
-}
-
 // A real database in a temporary folder, the till's state, and login and cash sessions over them,
 // on a loop in virtual time. The ports can be swapped for failing ones before use.
 struct AccessWorld {
@@ -49,7 +44,7 @@ struct AccessWorld {
         state::StateSlot{
             [this] { return storage.read(state::AppStore::kStorageKey); },
             [this](const std::string& text) { storage.write(state::AppStore::kStorageKey, text); }},
-        roleTableCheck, nullptr);
+        hasCapabilityNamed, nullptr);
     audit = std::make_unique<AuditTrail>(ports.audit);
     sessions = std::make_unique<CashSessions>(ports.sessions, *audit, ports.deviceId, time.clock);
     login = std::make_unique<Login>(ports.users, *sessions, *audit, *store);

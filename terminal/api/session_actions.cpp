@@ -1,0 +1,25 @@
+#include "terminal/api/session_actions.hpp"
+
+#include "terminal/api/guards.hpp"
+
+namespace velmora::api {
+namespace {
+
+Json currentSessionView(const state::AppStore& store) {
+  return Json{
+      {"currentSession", store.currentSession() ? Json(*store.currentSession()) : Json(nullptr)}};
+}
+
+}  // namespace
+
+void registerSessionActions(ActionTable& table, AccessContext& context) {
+  state::AppStore& store = context.store();
+  table.addSync("session.activity", requireAuthenticated(store), [&context, &store](const Json&) {
+    context.keeper().activity();
+    return currentSessionView(store);
+  });
+  table.addSync("session.current", requireAuthenticated(store),
+                [&store](const Json&) { return currentSessionView(store); });
+}
+
+}  // namespace velmora::api
