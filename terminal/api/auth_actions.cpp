@@ -37,6 +37,13 @@ void registerAuthActions(ActionTable& table, AccessContext& context) {
   table.addSync("auth.state", ActionTable::open(),
                 [&store](const Json&) { return authStateView(store); });
 
+  // The login screen's first step: the local database opened (created and seeded on a fresh
+  // profile) before the keypad shows. A failure is the screen's to log; the keypad shows anyway.
+  table.addSync("auth.init", ActionTable::open(), [&context](const Json&) {
+    context.database().openDatabase();
+    return Json{{"ready", true}};
+  });
+
   table.addSync("auth.route", ActionTable::open(), [&store](const Json& input) {
     const std::string path =
         input.contains("path") && input["path"].is_string() ? input["path"].get<std::string>() : "";

@@ -5,8 +5,8 @@
 
 namespace velmora::api {
 
-// "auth.*": the login screen and the shell. auth.state, auth.login and auth.route are open (they
-// are how one logs in); auth.logout needs a logged-in user.
+// "auth.*": the login screen and the shell. auth.init, auth.state, auth.login and auth.route are
+// open (they are how one logs in); auth.logout needs a logged-in user.
 void registerAuthActions(ActionTable& table, AccessContext& context);
 
 // What the shell shows of the logged-in state: the user (never the PIN), the role's capabilities,

@@ -14,7 +14,8 @@ Json currentSessionView(const state::AppStore& store) {
 
 void registerSessionActions(ActionTable& table, AccessContext& context) {
   state::AppStore& store = context.store();
-  table.addSync("session.activity", requireAuthenticated(store), [&context, &store](const Json&) {
+  // Open: a report racing a logout finds nobody logged in, and the keeper, stopped, does nothing.
+  table.addSync("session.activity", ActionTable::open(), [&context, &store](const Json&) {
     context.keeper().activity();
     return currentSessionView(store);
   });

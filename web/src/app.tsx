@@ -1,14 +1,11 @@
 import { ErrorBoundary } from './components/error-boundary';
-import { type Route, Router } from './router/router';
-import { StartScreen } from './screens/start-screen';
+import { AppShell } from './shell/app-shell';
 
-// Screen table. Paths not listed go back to "/".
-const routes: Route[] = [{ path: '/', render: () => <StartScreen /> }];
-
+// The shell asks the terminal where each location leads; its screens live under screens/.
 export function App() {
   return (
     <ErrorBoundary>
-      <Router routes={routes} fallback="/" />
+      <AppShell />
     </ErrorBoundary>
   );
 }

@@ -117,7 +117,8 @@ TEST_F(TerminalActions, LogoutClosesTheDoorButNotTheSession) {
   const std::string session = call(*app, "session.current").body["currentSession"]["id"];
   EXPECT_EQ(call(*app, "auth.logout").body["next"], "/");
   EXPECT_EQ(call(*app, "session.current").status, 401);
-  EXPECT_EQ(call(*app, "session.activity").status, 401);
+  // An activity report racing the logout changes nothing.
+  EXPECT_EQ(call(*app, "session.activity").body["currentSession"], nullptr);
   EXPECT_EQ(call(*app, "auth.logout").status, 401);
   EXPECT_EQ(onLoop(*app, [&] { return app->access()->repos().sessionDB.getById(session)->status; }),
             "active");
