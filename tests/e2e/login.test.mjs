@@ -157,6 +157,19 @@ describe('PIN login in Chromium', () => {
     assert.equal(answer.settings.taxRate, 0);
   });
 
+  test('the cursor hides after 6 s without input while someone is logged in', async () => {
+    const { page } = browser;
+    const hidden = () => page.evaluate(() => document.body.classList.contains('kiosk-hide-cursor'));
+    await page.clock.install();
+    await page.mouse.move(100, 100);
+    await page.clock.fastForward(5_900);
+    assert.equal(await hidden(), false);
+    await page.clock.fastForward(200);
+    assert.equal(await hidden(), true);
+    await page.mouse.move(300, 200);
+    assert.equal(await hidden(), false);
+  });
+
   test('the page logged no error', () => {
     assert.deepEqual(browser.problems, []);
   });
