@@ -12,6 +12,7 @@
 #include "host/core/command_table.hpp"
 #include "host/core/folders.hpp"
 #include "host/platform/window_shell.hpp"
+#include "host/printing/printing_commands.hpp"
 #include "host/settings/settings_commands.hpp"
 #include "host/settings/settings_store.hpp"
 #include "host/ui/embedded_content.hpp"
@@ -134,9 +135,7 @@ int main(int argc, char** argv) {
   // 2. The command table.
   host::CommandTable commands;
   host::register_settings_commands(commands);
-  // TODO(lead): register_printing_commands(commands) from host/printing/printing_commands.hpp once
-  // the printing commands land; until then list_printers, print_* and the Ethernet commands are
-  // refused as unknown.
+  host::register_printing_commands(commands);
 
   // 3-5. Folders, settings.json, AppState.
   const host::HostPaths paths = host::resolve_host_paths();

@@ -97,6 +97,19 @@ TEST_F(StartupTest, ServeModeAnswersThroughTerminalBridgeAndHost) {
   EXPECT_EQ(version->status, 200);
   EXPECT_EQ(Json::parse(version->body), "2.3.0");
 
+  // The whole command table is there. Calls without their arguments are refused by argument
+  // decoding (422) and change nothing; the others answer or fail on their own terms.
+  for (const char* command :
+       {"get_app_version", "get_settings", "set_settings", "set_default_printer", "set_print_mode",
+        "get_auto_start_enabled", "set_auto_start_enabled", "list_printers", "print_raw_escpos",
+        "print_html", "print_receipt", "get_ethernet_printer", "set_ethernet_printer",
+        "test_ethernet_printer"}) {
+    auto r =
+        client.Post((std::string("/bridge/") + command).c_str(), headers, "{}", "application/json");
+    ASSERT_TRUE(r) << command;
+    EXPECT_NE(r->status, 404) << command << ": " << r->body;
+  }
+
   auto unknown = client.Post("/bridge/format_disk", headers, "{}", "application/json");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
