@@ -9,11 +9,6 @@ namespace {
 
 constexpr const char* kStore = "auditLogs";
 
-std::optional<runtime::Millis> tsOf(const Json& r) {
-  auto it = r.find("ts");
-  return it == r.end() ? std::nullopt : runtime::parseMoment(*it);
-}
-
 }  // namespace
 
 std::optional<AuditLog> AuditLogRepository::getById(const std::string& id) {
@@ -31,12 +26,7 @@ std::vector<AuditLog> AuditLogRepository::getRecent(std::size_t limit) {
 }
 
 std::vector<AuditLog> AuditLogRepository::getByDateRange(runtime::Millis from, runtime::Millis to) {
-  return repo::typed<AuditLog>(
-      repo::readIndex(db_, kStore, "by-ts",
-                      KeyRange{runtime::toIsoUtc(from), runtime::toIsoUtc(to)}, [&](const Json& r) {
-                        auto ts = tsOf(r);
-                        return ts && *ts >= from && *ts <= to;
-                      }));
+  return repo::typed<AuditLog>(repo::readMomentRange(db_, kStore, "by-ts", "ts", from, to));
 }
 
 std::vector<AuditLog> AuditLogRepository::getByEntity(const std::string& entityId) {

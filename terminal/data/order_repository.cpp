@@ -13,13 +13,6 @@ bool fieldIs(const Json& record, const char* field, const std::string& value) {
   return repo::textOf(record, field) == value;
 }
 
-bool momentAtOrAfter(const Json& record, const char* field, runtime::Millis from) {
-  auto it = record.find(field);
-  if (it == record.end()) return false;
-  auto ms = runtime::parseMoment(*it);
-  return ms && *ms >= from;
-}
-
 }  // namespace
 
 std::optional<Order> OrderRepository::getById(const std::string& id) {
@@ -62,13 +55,7 @@ std::vector<Order> OrderRepository::getByCashier(const std::string& userId) {
 }
 
 std::vector<Order> OrderRepository::getPaidBetween(runtime::Millis from, runtime::Millis to) {
-  auto records =
-      repo::readIndex(db_, kStore, "by-paid-at",
-                      KeyRange{runtime::toIsoUtc(from), runtime::toIsoUtc(to)}, [&](const Json& r) {
-                        auto it = r.find("paidAt");
-                        auto ms = it == r.end() ? std::nullopt : runtime::parseMoment(*it);
-                        return ms && *ms >= from && *ms <= to;
-                      });
+  auto records = repo::readMomentRange(db_, kStore, "by-paid-at", "paidAt", from, to);
   std::erase_if(records, [](const Json& r) { return !fieldIs(r, "status", "paid"); });
   return repo::typed<Order>(records);
 }
@@ -80,8 +67,7 @@ std::vector<Order> OrderRepository::getAll() {
 std::vector<Order> OrderRepository::getTodayOrders() {
   const runtime::Millis midnight = runtime::startOfLocalDay(db_.now());
   return repo::typed<Order>(
-      repo::readIndex(db_, kStore, "by-date", KeyRange{runtime::toIsoUtc(midnight), std::nullopt},
-                      [&](const Json& r) { return momentAtOrAfter(r, "createdAt", midnight); }));
+      repo::readMomentRange(db_, kStore, "by-date", "createdAt", midnight, std::nullopt));
 }
 
 Order OrderRepository::save(const Order& order) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "terminal/runtime/moments.hpp"
+
 namespace velmora::data::repo {
 namespace {
 
@@ -80,6 +82,22 @@ std::vector<Json> readIndex(LocalDatabase& db, const std::string& store, const s
 std::vector<Json> readIndexKey(LocalDatabase& db, const std::string& store,
                                const std::string& index, const Json& key, const Filter& scanMatch) {
   return readIndex(db, store, index, KeyRange{key, key}, scanMatch);
+}
+
+std::vector<Json> readMomentRange(LocalDatabase& db, const std::string& store,
+                                  const std::string& index, const char* field, runtime::Millis from,
+                                  std::optional<runtime::Millis> to) {
+  KeyRange range{runtime::toIsoUtc(from), std::nullopt};
+  if (to) range.upper = runtime::toIsoUtc(*to);
+  return readIndex(db, store, index, range, [&](const Json& r) {
+    auto ms = momentOf(r, field);
+    return ms && *ms >= from && (!to || *ms <= *to);
+  });
+}
+
+std::optional<runtime::Millis> momentOf(const Json& record, const char* field) {
+  auto it = record.find(field);
+  return it == record.end() ? std::nullopt : runtime::parseMoment(*it);
 }
 
 std::string textOf(const Json& record, const char* field) {

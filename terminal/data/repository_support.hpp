@@ -50,6 +50,15 @@ std::vector<Json> readIndex(LocalDatabase& db, const std::string& store, const s
 std::vector<Json> readIndexKey(LocalDatabase& db, const std::string& store,
                                const std::string& index, const Json& key, const Filter& scanMatch);
 
+// Records whose moment at `field` (the key path of `index`) lies between `from` and `to`, both
+// included, `to` open when absent; in moment order. Moments are compared as moments in a scan.
+std::vector<Json> readMomentRange(LocalDatabase& db, const std::string& store,
+                                  const std::string& index, const char* field, runtime::Millis from,
+                                  std::optional<runtime::Millis> to);
+
+// The moment at `field`, from ISO text or epoch milliseconds.
+std::optional<runtime::Millis> momentOf(const Json& record, const char* field);
+
 // Every record that `match` keeps, in key order.
 std::vector<Json> scan(LocalDatabase& db, const std::string& store, const Filter& match);
 

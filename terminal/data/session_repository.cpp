@@ -51,12 +51,7 @@ std::vector<CashSession> SessionRepository::getAll() {
 std::vector<CashSession> SessionRepository::getTodaySessions() {
   const runtime::Millis midnight = runtime::startOfLocalDay(db_.now());
   return repo::typed<CashSession>(
-      repo::readIndex(db_, kStore, "by-date", KeyRange{runtime::toIsoUtc(midnight), std::nullopt},
-                      [&](const Json& r) {
-                        auto it = r.find("startTime");
-                        auto ms = it == r.end() ? std::nullopt : runtime::parseMoment(*it);
-                        return ms && *ms >= midnight;
-                      }));
+      repo::readMomentRange(db_, kStore, "by-date", "startTime", midnight, std::nullopt));
 }
 
 std::vector<CashSession> SessionRepository::getByDateRange(runtime::Millis from,
