@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "terminal/runtime/worker_pool.hpp"
+#include "terminal/telegram/telegram_client.hpp"
+#include "tests/support/fake_bot_api.hpp"
+#include "tests/support/manual_clock.hpp"
+
+namespace velmora::telegram {
+
+// A real client (libcurl on a worker pool) against the fake Bot API, its loop in virtual time,
+// with a breaker of its own. Time-outs are short so a hanging answer costs a fraction of a second.
+class ClientTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kToken = "7012345678:AAHfakeTokenForTestsOnly_abcdefghijklmn";
+  static constexpr const char* kChat = "-100123456";
+
+  static TelegramClientOptions shortTimeouts(const std::string& base) {
+    TelegramClientOptions options;
+    options.apiBase = base;
+    options.jsonTimeoutMs = 300;
+    options.uploadTimeoutMs = 300;
+    options.pollTimeoutMs = 300;
+    return options;
+  }
+
+  // Starts an operation and runs the loop until its answer is back.
+  template <class Result>
+  Result await(const std::function<void(std::function<void(Result)>)>& start) {
+    std::optional<Result> out;
+    start([&out](Result r) { out = std::move(r); });
+    EXPECT_TRUE(vt.runUntil([&] { return out.has_value(); }, 10'000)) << "no answer";
+    return out.value_or(Result{});
+  }
+
+  SendResult send(std::string text = "Bonjour") {
+    SendMessageRequest request;
+    request.botToken = kToken;
+    request.chatId = kChat;
+    request.text = std::move(text);
+    return await<SendResult>([&](auto done) { client.sendMessage(request, done); });
+  }
+
+  testing::VirtualTime vt;
+  CircuitBreaker breaker;
+  CurlHttpTransport transport;
+  runtime::WorkerPool pool{3};
+  // Declared after the pool: it goes first, releasing any hanging answer so the pool can join.
+  testing::FakeBotApi api;
+  TelegramClient client{vt.loop, pool, transport, breaker, shortTimeouts(api.baseUrl())};
+};
+
+}  // namespace velmora::telegram
