@@ -1,4 +1,3 @@
-import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { hashFor, type Location, parseHash } from './location';
 
@@ -49,19 +48,4 @@ export function useLocation(): Location {
     return subscribe(update);
   }, []);
   return location;
-}
-
-export interface Route {
-  path: string;
-  render: (location: Location) => ComponentChildren;
-}
-
-/** Draws the route whose path matches exactly; any other path goes to `fallback` (replacing). */
-export function Router({ routes, fallback }: { routes: Route[]; fallback: string }) {
-  const location = useLocation();
-  const route = routes.find((candidate) => candidate.path === location.path);
-  useEffect(() => {
-    if (!route) navigate(fallback, { replace: true });
-  }, [route]);
-  return route ? <>{route.render(location)}</> : null;
 }
