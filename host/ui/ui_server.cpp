@@ -276,6 +276,9 @@ UiServer::UiServer(const ContentTable& content, const CommandTable& commands, Ap
   s.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   s.server.set_payload_max_length(s.options.max_body_bytes);
   s.server.set_keep_alive_max_count(100);
+  // Headers and body go out in separate writes: with Nagle's algorithm the body would wait for
+  // the client's delayed acknowledgement, about 40 ms on every answer.
+  s.server.set_tcp_nodelay(true);
   // The port is ours alone: no SO_REUSEPORT sharing.
   s.server.set_socket_options([](socket_t) {});
   const std::string csp = s.options.content_security_policy.empty()
