@@ -103,7 +103,7 @@ LogoRenderer::LogoRenderer(std::shared_ptr<ResourceFetcher> fetcher, const runti
 
 EscPosLogo LogoRenderer::render(std::string_view rawSource, std::string_view logoSize,
                                 int widthMm) {
-  const std::string source(trimWhitespace(rawSource));
+  const std::string_view source = trimWhitespace(rawSource);
   if (source.empty()) return {};
   const bool expires = !isInlineImage(source);
   const runtime::Millis now = clock_.nowMs();
@@ -123,7 +123,7 @@ EscPosLogo LogoRenderer::render(std::string_view rawSource, std::string_view log
   EscPosLogo logo = buildEscPosLogo(source, logoSize, widthMm, fetcher_.get());
   if (logo.bytes && capacity_ > 0) {
     std::lock_guard lock(mutex_);
-    entries_.push_front({source, std::string(logoSize), widthMm, now, *logo.bytes});
+    entries_.push_front({std::string(source), std::string(logoSize), widthMm, now, *logo.bytes});
     while (entries_.size() > capacity_) entries_.pop_back();
   }
   return logo;

@@ -95,9 +95,10 @@ EscPosDocument buildEscPosTicket(const data::Order& order, const state::AppSetti
   EscPosDocument document;
   std::optional<Bytes> logo;
   const bool anyClient = std::find(kinds.begin(), kinds.end(), CopyKind::Client) != kinds.end();
-  if (anyClient && settings.clientLogo && settings.logoSource && logos) {
-    EscPosLogo chunk =
-        logos->render(*settings.logoSource, settings.values.receiptLogoSize, widthMm);
+  if (anyClient && settings.clientLogo && settings.logoSource) {
+    const std::string& size = settings.values.receiptLogoSize;
+    EscPosLogo chunk = logos ? logos->render(*settings.logoSource, size, widthMm)
+                             : buildEscPosLogo(*settings.logoSource, size, widthMm, nullptr);
     logo = std::move(chunk.bytes);
     document.logoWarning = std::move(chunk.warning);
   }

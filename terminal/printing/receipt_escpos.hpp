@@ -31,7 +31,8 @@ Bytes renderEscPosCopy(const TicketCopy& copy, const ReceiptSettings& settings, 
 // The raw ticket (every copy) or, for a report order, the raw report. Blocking while the logo is
 // fetched and decoded: run it on a worker (buildEscPosTicketAsync). `characterSet` (a printer
 // record's, "french" by default) is accepted for the print routes and changes nothing: the text
-// encoding is fixed. `logos` may be null: no logo is printed then.
+// encoding is fixed. Without `logos` the logo is converted for this document alone and only an
+// inline image can print.
 EscPosDocument buildEscPosTicket(const data::Order& order, const state::AppSettings& settings,
                                  std::string_view characterSet, LogoRenderer* logos,
                                  const runtime::Clock& clock);

@@ -28,11 +28,11 @@ std::string separatorLine(std::string_view style) {
 }
 
 std::optional<std::string> acceptedLogoSource(std::string_view receiptLogoUrl) {
-  const std::string source(trimWhitespace(receiptLogoUrl));
-  const std::string lower = lowerAscii(source);
-  if (source.rfind("data:image/", 0) == 0 || lower.rfind("http://", 0) == 0 ||
-      lower.rfind("https://", 0) == 0 || (!source.empty() && source.front() == '/')) {
-    return source;
+  const std::string_view source = trimWhitespace(receiptLogoUrl);
+  const std::string scheme = lowerAscii(source.substr(0, 8));  // inline logos run to megabytes
+  if (source.substr(0, 11) == "data:image/" || scheme.rfind("http://", 0) == 0 ||
+      scheme == "https://" || (!source.empty() && source.front() == '/')) {
+    return std::string(source);
   }
   return std::nullopt;
 }
