@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
+export CCACHE_BASEDIR=$PWD
 cmake --preset release >/dev/null
 cmake --build --preset release --target velmora-pos
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
