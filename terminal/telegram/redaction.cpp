@@ -72,13 +72,18 @@ ThreadMatchState& threadState() {
   return state;
 }
 
-std::string applyAll(std::string_view text, std::initializer_list<const RedactionPattern*> rules) {
+}  // namespace
+
+std::string RedactionPattern::applyAll(std::string_view text,
+                                       std::initializer_list<const RedactionPattern*> rules) {
   std::string current = isValidUtf8(text) ? std::string(text) : repairUtf8(text);
-  for (const RedactionPattern* rule : rules) current = rule->apply(current);
+  // Two buffers passed back and forth: a long text is not copied again for every rule.
+  std::string scratch;
+  for (const RedactionPattern* rule : rules) {
+    if (rule->replaceInto(current, scratch)) current.swap(scratch);
+  }
   return current;
 }
-
-}  // namespace
 
 struct RedactionPattern::Compiled {
   pcre2_code* code = nullptr;
@@ -106,24 +111,32 @@ RedactionPattern::RedactionPattern(std::string_view pattern, Options options)
 
 RedactionPattern::~RedactionPattern() = default;
 
-std::string RedactionPattern::apply(std::string_view input) const {
-  const std::string repaired = isValidUtf8(input) ? std::string() : repairUtf8(input);
-  const std::string_view text = repaired.empty() ? input : std::string_view(repaired);
-  std::string out;
-  out.reserve(text.size());
+std::string RedactionPattern::apply(std::string_view text) const {
+  return RedactionPattern::applyAll(text, {this});
+}
+
+bool RedactionPattern::replaceInto(std::string_view text, std::string& out) const {
+  out.clear();
   ThreadMatchState& state = threadState();
-  if (!state.usable()) return std::string(kRedactedMarker);
+  if (!state.usable()) {
+    out.assign(kRedactedMarker);
+    return true;
+  }
   pcre2_set_match_limit(state.context, options_.matchLimit);
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  bool changed = false;
   std::size_t pos = 0;
   while (pos <= text.size()) {
     const int rc = pcre2_match(compiled_->code, subject, text.size(), pos, PCRE2_NO_UTF_CHECK,
                                state.data, state.context);
-    if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc == PCRE2_ERROR_NOMATCH) {
+      if (pos == 0) return false;  // nothing matched: the text stays as it is, uncopied
+      break;
+    }
     if (rc < 0) {
       // Match limit, JIT stack or memory: what could not be searched is not sent.
       out.append(kRedactedMarker);
-      return out;
+      return true;
     }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(state.data);
     const std::size_t start = ovector[0];
@@ -131,6 +144,7 @@ std::string RedactionPattern::apply(std::string_view input) const {
     out.append(text.substr(pos, start - pos));
     if (end - start >= options_.minMatchBytes) {
       out.append(options_.replacement);
+      changed = true;
     } else {
       out.append(text.substr(start, end - start));
     }
@@ -149,7 +163,7 @@ std::string RedactionPattern::apply(std::string_view input) const {
     pos = next;
   }
   if (pos < text.size()) out.append(text.substr(pos));
-  return out;
+  return changed;
 }
 
 const std::string& textSpaceClass() {
@@ -180,7 +194,8 @@ std::string redactSecrets(std::string_view text) {
       {.caseless = true});
   // Runs of 32 to 39 characters are identifiers and stay; 40 and more are keys or hashes.
   static const P longHex(R"(\b[0-9a-f]{32,}\b)", {.caseless = true, .minMatchBytes = 40});
-  return applyAll(text, {&botToken, &keywordCredential, &webToken, &namedSecret, &longHex});
+  return RedactionPattern::applyAll(
+      text, {&botToken, &keywordCredential, &webToken, &namedSecret, &longHex});
 }
 
 std::string redactPersonalData(std::string_view text) {
@@ -191,14 +206,15 @@ std::string redactPersonalData(std::string_view text) {
   // (*SKIP) as for web tokens: every start inside one local-part run ends at the same "@".
   static const P email(R"([A-Za-z0-9._%+-]++(*SKIP)@[A-Za-z0-9.-]+\.[A-Za-z]{2,})", {});
   static const P identityDocument(R"(\b[A-Z]{1,2}\d{5,8}\b)", {});
-  return applyAll(text, {&card, &moroccanPhone, &anyPhone, &email, &identityDocument});
+  return RedactionPattern::applyAll(text,
+                                    {&card, &moroccanPhone, &anyPhone, &email, &identityDocument});
 }
 
 std::string redactStackTraces(std::string_view text) {
   static const RedactionPattern stack(
       R"((?:at\s+\S+\s+\(\S+:\d+:\d+\)|Error:\s+.{0,200}|Uncaught\s+\w+Error))",
       {.caseless = true, .replacement = kInternalErrorMarker});
-  return applyAll(text, {&stack});
+  return RedactionPattern::applyAll(text, {&stack});
 }
 
 std::string redactInfrastructure(std::string_view text) {
@@ -208,7 +224,7 @@ std::string redactInfrastructure(std::string_view text) {
       {});
   static const P windowsPath(R"([A-Za-z]:\\(?:[^\\/:*?"<>|\r\n]+\\)*[^\\/:*?"<>|\r\n]*)", {});
   static const P unixPath(R"(\/(?:home|Users|var|etc|tmp|srv|opt)\/[^\s"'<>]{3,})", {});
-  return applyAll(text, {&privateIpv4, &windowsPath, &unixPath});
+  return RedactionPattern::applyAll(text, {&privateIpv4, &windowsPath, &unixPath});
 }
 
 }  // namespace velmora::telegram

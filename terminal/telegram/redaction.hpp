@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,10 +32,17 @@ class RedactionPattern {
   RedactionPattern(const RedactionPattern&) = delete;
   RedactionPattern& operator=(const RedactionPattern&) = delete;
 
-  // `text` must be valid UTF-8 (see repairUtf8).
+  // Invalid UTF-8 is repaired first (see repairUtf8).
   std::string apply(std::string_view text) const;
+  // The rules one after the other on the repaired text: each sees the output of the one before.
+  static std::string applyAll(std::string_view text,
+                              std::initializer_list<const RedactionPattern*> rules);
 
  private:
+  // Writes the text with every match replaced into `out`; false when nothing was replaced (and
+  // `out` is then not the text).
+  bool replaceInto(std::string_view validUtf8, std::string& out) const;
+
   struct Compiled;
   std::unique_ptr<Compiled> compiled_;
   Options options_;

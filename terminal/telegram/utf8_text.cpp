@@ -72,6 +72,10 @@ std::string repairUtf8(std::string_view text) {
 bool isValidUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     std::size_t next = pos;
     const std::size_t length = validSequenceAt(text, pos, next);
     if (length == 0) return false;
