@@ -59,8 +59,9 @@ void LineLayout::preformatted(std::string_view utf8) {
     } else if (c == '\r') {
       continue;
     } else if (c == '\t') {
-      const std::size_t stop = (line_columns_ / 8 + 1) * 8;
-      while (line_columns_ < stop) append_to_line(" ", 1);
+      // Counted once: the spaces may wrap onto a new line, where the column starts again.
+      const std::size_t spaces = 8 - line_columns_ % 8;
+      for (std::size_t i = 0; i < spaces; ++i) append_to_line(" ", 1);
     } else {
       append_to_line(utf8.substr(start, pos - start), 1);
     }

@@ -75,6 +75,11 @@ TEST(FallbackText, ListsPreformattedTextAndRules) {
                           "        c"));
 }
 
+TEST(FallbackText, ATabAtTheEndOfAFullPreformattedLineWrapsOnce) {
+  EXPECT_THAT(rendered_lines("<pre>" + std::string(64, 'x') + "\ty</pre>"),
+              ElementsAre(std::string(64, 'x'), "        y"));
+}
+
 TEST(FallbackText, LeavesOutWhatIsNotPrintedOnPaper) {
   EXPECT_THAT(rendered_lines("<p>Total</p><div hidden>secret</div>"
                              "<div style=\"DISPLAY: none\">no-print</div>"
