@@ -1,8 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -138,19 +138,33 @@ Json recordToJson(const T& record) {
   return out;
 }
 
+// The member names a record type knows, sorted; worked out once per type.
+template <class T>
+const std::vector<std::string_view>& knownFields() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out;
+    T probe{};
+    T::fields(probe, [&out](const char* name, auto&) { out.emplace_back(name); });
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return names;
+}
+
 template <class T>
 T recordFromJson(const Json& in) {
   T record{};
   if (!in.is_object()) return record;
-  std::set<std::string_view> known;
-  T::fields(record, [&](const char* name, auto& member) {
-    known.insert(name);
+  T::fields(record, [&in](const char* name, auto& member) {
     auto it = in.find(name);
     if (it != in.end()) json_field::readValue(*it, member);
   });
+  const auto& known = knownFields<T>();
   record.extra = Json::object();
   for (auto it = in.begin(); it != in.end(); ++it) {
-    if (!known.contains(it.key())) record.extra[it.key()] = it.value();
+    if (!std::binary_search(known.begin(), known.end(), std::string_view(it.key()))) {
+      record.extra[it.key()] = it.value();
+    }
   }
   return record;
 }

@@ -321,20 +321,24 @@ TEST_F(RepositoriesTest, NotificationsReadDismissAndRecent) {
 }
 
 TEST_F(RepositoriesTest, AuditLogEntries) {
-  const auto first = db().auditLogDB.log({.actorUserId = "admin-1",
-                                          .actorRole = "admin",
-                                          .actionType = "user.login",
-                                          .entityType = "user",
-                                          .entityId = "admin-1"});
+  AuditEvent login;
+  login.actorUserId = "admin-1";
+  login.actorRole = "admin";
+  login.actionType = "user.login";
+  login.entityType = "user";
+  login.entityId = "admin-1";
+  const auto first = db().auditLogDB.log(login);
   EXPECT_TRUE(first.id.starts_with("audit-"));
   EXPECT_EQ(first.ts, Moment{clock.nowMs()});
   EXPECT_EQ(first.metadata, Json::object());
   EXPECT_EQ(first.severity, "info");
   clock.advance(1000);
-  const auto second = db().auditLogDB.log({.actionType = "session.auto_closed",
-                                           .entityId = "session-1",
-                                           .metadata = Json{{"reason", "day_change"}},
-                                           .severity = "warn"});
+  AuditEvent autoClosed;
+  autoClosed.actionType = "session.auto_closed";
+  autoClosed.entityId = "session-1";
+  autoClosed.metadata = Json{{"reason", "day_change"}};
+  autoClosed.severity = "warn";
+  const auto second = db().auditLogDB.log(autoClosed);
   EXPECT_EQ(db().auditLogDB.getById(second.id), second);
   EXPECT_EQ(idsOf(db().auditLogDB.getRecent()), (std::vector<std::string>{second.id, first.id}));
   EXPECT_EQ(idsOf(db().auditLogDB.getRecent(1)), (std::vector<std::string>{second.id}));
