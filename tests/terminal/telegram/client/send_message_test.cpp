@@ -68,7 +68,7 @@ TEST_F(ClientTest, LongTextsAreCutInUtf16UnitsWithoutSplittingACharacter) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(send(c.text).ok);
-    EXPECT_EQ(api.requests("sendMessage").back().json["text"], c.expected);
+    EXPECT_EQ(last("sendMessage").json["text"], c.expected);
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(ClientTest, FailedAnswersBecomeResultsWithTheirTexts) {
        200,
        "Telegram API error"},
       {"not JSON", BotApiAnswer::notJson(), 0, "Response is not valid JSON"},
-      {"hang", BotApiAnswer::hang(std::chrono::seconds(5)), 0, "Request timeout"},
+      {"hang", BotApiAnswer::hang(std::chrono::seconds(30)), 0, "Request timeout"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +142,7 @@ TEST(ClientErrors, TokenNeverAppearsInAnErrorText) {
     request.text = "x";
     std::optional<SendResult> result;
     client.sendMessage(request, [&](SendResult r) { result = std::move(r); });
-    ASSERT_TRUE(vt.runUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(vt.runUntil([&] { return result.has_value(); }, 60'000));
     EXPECT_FALSE(result->ok);
     EXPECT_EQ(result->httpStatus, 0);
     ASSERT_TRUE(result->error.has_value());
@@ -197,7 +197,7 @@ TEST_F(ClientTest, AnswerCallbackQueryFields) {
     const auto result =
         await<SendResult>([&](auto done) { client.answerCallbackQuery(request, done); });
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(api.requests("answerCallbackQuery").back().json, c.expected);
+    EXPECT_EQ(last("answerCallbackQuery").json, c.expected);
   }
 }
 

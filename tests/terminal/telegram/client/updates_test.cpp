@@ -48,7 +48,7 @@ TEST_F(UpdatesTest, GetUpdatesFailures) {
        "Conflict: terminated by other getUpdates"},
       {"result not a list", BotApiAnswer::ok(Json::object()), "getUpdates error"},
       {"not JSON", BotApiAnswer::notJson(), "Response is not valid JSON"},
-      {"hang", BotApiAnswer::hang(std::chrono::seconds(5)), "Poll timeout"},
+      {"hang", BotApiAnswer::hang(std::chrono::seconds(30)), "Poll timeout"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

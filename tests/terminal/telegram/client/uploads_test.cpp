@@ -98,7 +98,7 @@ TEST_F(UploadTest, FailedPhotoWithCaptionFallsBackToText) {
 }
 
 TEST_F(UploadTest, FailedPhotoWithoutCaptionIsTheUploadFailure) {
-  api.script("sendPhoto", BotApiAnswer::hang(std::chrono::seconds(5)));
+  api.script("sendPhoto", BotApiAnswer::hang(std::chrono::seconds(30)));
   const auto result = photo("iVBORw0K", std::nullopt);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "Upload timeout");
@@ -139,7 +139,7 @@ TEST_F(UploadTest, DocumentFallbacks) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(api.count("sendDocument") - uploadsBefore, c.tooLarge ? 0u : 1u);
-    EXPECT_EQ(api.requests("sendMessage").back().json["text"], c.text);
+    EXPECT_EQ(last("sendMessage").json["text"], c.text);
   }
 }
 
@@ -177,7 +177,7 @@ TEST_F(UploadTest, AnimationAndVideo) {
     SendMediaRequest request{.botToken = kToken, .chatId = kChat, .mediaBase64 = "R0lGODlh"};
     request.caption = "🎉 1000 commandes";
     ASSERT_TRUE(call(request).ok);
-    const auto sent = api.requests(c.method).back();
+    const auto sent = last(c.method);
     const auto& file = sent.form.find(c.field)->second;
     EXPECT_EQ(file.filename, c.filename);
     EXPECT_EQ(file.contentType, c.type);
@@ -188,7 +188,7 @@ TEST_F(UploadTest, AnimationAndVideo) {
     api.script(c.method, BotApiAnswer::serverError());
     const auto fallback = call(request);
     EXPECT_TRUE(fallback.ok);
-    EXPECT_EQ(api.requests("sendMessage").back().json["text"], "🎉 1000 commandes");
+    EXPECT_EQ(last("sendMessage").json["text"], "🎉 1000 commandes");
 
     api.script(c.method, BotApiAnswer::serverError());
     request.caption.reset();

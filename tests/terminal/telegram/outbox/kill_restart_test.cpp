@@ -36,9 +36,10 @@ const std::vector<std::string> kKeys = {"order-41", "order-42", "stock-7"};
     }
     bool written = false;
     store.afterWrites([&] { written = true; });
-    if (!vt.runUntil([&] { return written; })) _exit(4);
+    if (!vt.runUntil([&] { return written; }, kAnswerWaitMs)) _exit(4);
     vt.advance(0);
-    if (!silent.waitFor("sendMessage", kKeys.size())) _exit(5);
+    if (!silent.waitFor("sendMessage", kKeys.size(), std::chrono::milliseconds(kAnswerWaitMs)))
+      _exit(5);
     const char ready = 'r';
     if (write(pipeOut, &ready, 1) != 1) _exit(6);
     for (;;) {
@@ -85,11 +86,11 @@ TEST(OutboxKillRestart, QueuedAlertsSurviveAKillAndGoOutOnce) {
     TelegramOutbox outbox(vt.loop, client, &store, noJitter());
     std::optional<std::size_t> restored;
     outbox.restoreOutbox(connection(), [&](std::size_t n) { restored = n; });
-    EXPECT_TRUE(vt.runUntil([&] { return restored.has_value(); }));
+    EXPECT_TRUE(vt.runUntil([&] { return restored.has_value(); }, kAnswerWaitMs));
     runFor(vt, outbox, 5'000);
     bool flushed = false;
     store.afterWrites([&] { flushed = true; });
-    EXPECT_TRUE(vt.runUntil([&] { return flushed; }));
+    EXPECT_TRUE(vt.runUntil([&] { return flushed; }, kAnswerWaitMs));
     return restored.value_or(0);
   };
 

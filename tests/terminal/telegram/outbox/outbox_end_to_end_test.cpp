@@ -25,7 +25,8 @@ class OutboxStoreTest : public OutboxEndToEndTest {
   std::vector<Json> storedWhen(const char* storeName,
                                const std::function<bool(const std::vector<Json>&)>& ready) {
     std::vector<Json> records;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     do {
       records = openTelegramDatabase(file())->getAll(storeName);
       if (ready(records)) break;
@@ -141,7 +142,7 @@ class RestoreTest : public OutboxStoreTest {
   std::size_t restore() {
     std::optional<std::size_t> restored;
     outbox.restoreOutbox(connection(), [&](std::size_t n) { restored = n; });
-    EXPECT_TRUE(vt.runUntil([&] { return restored.has_value(); }));
+    EXPECT_TRUE(vt.runUntil([&] { return restored.has_value(); }, kAnswerWaitMs));
     return restored.value_or(0);
   }
 };
@@ -212,7 +213,7 @@ TEST_F(OutboxStoreTest, AnUnwritableStoreLeavesTheQueueWorking) {
   EXPECT_EQ(box.getOutboxStats().successCount, 1u);
   std::optional<std::size_t> restored;
   box.restoreOutbox(connection(), [&](std::size_t n) { restored = n; });
-  ASSERT_TRUE(vt.runUntil([&] { return restored.has_value(); }));
+  ASSERT_TRUE(vt.runUntil([&] { return restored.has_value(); }, kAnswerWaitMs));
   EXPECT_EQ(*restored, 0u);
 }
 

@@ -86,6 +86,10 @@ class ScriptedSender final : public MessageSender {
 };
 
 // Jitter fixed at the middle: every retry wait is exactly its base.
+// Real-time cap on waiting for answers from worker threads: generous, for loaded machines and
+// sanitizer builds.
+inline constexpr int kAnswerWaitMs = 60'000;
+
 inline RandomSource noJitter() {
   return [] { return 0.5; };
 }
@@ -103,7 +107,8 @@ class OutboxTest : public ::testing::Test {
 inline void runFor(testing::VirtualTime& vt, const TelegramOutbox& outbox, runtime::Millis ms) {
   const runtime::Millis end = vt.clock.nowMs() + ms;
   const auto settle = [&] {
-    ASSERT_TRUE(vt.runUntil([&] { return outbox.getOutboxStats().processingCount == 0; }, 10'000))
+    ASSERT_TRUE(
+        vt.runUntil([&] { return outbox.getOutboxStats().processingCount == 0; }, kAnswerWaitMs))
         << "a send never came back";
   };
   for (;;) {
