@@ -91,7 +91,9 @@ struct RedactionPattern::Compiled {
 };
 
 RedactionPattern::RedactionPattern(std::string_view pattern, Options options)
-    : compiled_(std::make_unique<Compiled>()), options_(options) {
+    : compiled_(std::make_unique<Compiled>()),
+      options_(options),
+      replacement_(options.replacement) {
   const std::string engine = toEngineSyntax(pattern);
   int error = 0;
   PCRE2_SIZE offset = 0;
@@ -143,7 +145,7 @@ bool RedactionPattern::replaceInto(std::string_view text, std::string& out) cons
     const std::size_t end = ovector[1];
     out.append(text.substr(pos, start - pos));
     if (end - start >= options_.minMatchBytes) {
-      out.append(options_.replacement);
+      out.append(replacement_);
       changed = true;
     } else {
       out.append(text.substr(start, end - start));

@@ -46,6 +46,7 @@ class RedactionPattern {
   struct Compiled;
   std::unique_ptr<Compiled> compiled_;
   Options options_;
+  std::string replacement_;  // options_.replacement may point at a temporary
 };
 
 // The members of a character class (without brackets) matching the texts' white space.
