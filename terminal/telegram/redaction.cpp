@@ -229,4 +229,15 @@ std::string redactInfrastructure(std::string_view text) {
   return RedactionPattern::applyAll(text, {&privateIpv4, &windowsPath, &unixPath});
 }
 
+std::string redactUntilStable(std::string_view text, std::initializer_list<RedactionGroup> groups) {
+  std::string current = isValidUtf8(text) ? std::string(text) : repairUtf8(text);
+  for (int round = 0; round < kMaxRedactionRounds; ++round) {
+    std::string next = current;
+    for (const RedactionGroup group : groups) next = group(next);
+    if (next == current) return next;
+    current = std::move(next);
+  }
+  return std::string(kRedactedMarker);
+}
+
 }  // namespace velmora::telegram

@@ -63,4 +63,13 @@ std::string redactStackTraces(std::string_view text);
 // Private IPv4 addresses, Windows paths, Unix paths under system folders.
 std::string redactInfrastructure(std::string_view text);
 
+using RedactionGroup = std::string (*)(std::string_view);
+
+// The groups in order, round after round, until a round changes nothing. A replacement can give
+// a neighbour the boundary it lacked (a key glued to an error name stands alone once the name is
+// replaced), so one round is not always enough. Every changing round consumes text that is not a
+// marker, so the rounds end; a text still changing after kMaxRedactionRounds is withheld whole.
+inline constexpr int kMaxRedactionRounds = 16;
+std::string redactUntilStable(std::string_view text, std::initializer_list<RedactionGroup> groups);
+
 }  // namespace velmora::telegram

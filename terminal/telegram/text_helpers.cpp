@@ -58,7 +58,8 @@ std::string escapeHtml(std::string_view input) {
 
 std::string sanitizeOutgoingText(std::string_view input) {
   if (input.empty()) return {};
-  std::string text = redactStackTraces(redactPersonalData(redactSecrets(validText(input))));
+  std::string text =
+      redactUntilStable(input, {&redactSecrets, &redactPersonalData, &redactStackTraces});
   if (utf16Length(text) <= kMaxOutgoingLength) return text;
   std::string cut = cutTo(text, kMaxOutgoingLength);
   cut += '\n';
@@ -67,8 +68,8 @@ std::string sanitizeOutgoingText(std::string_view input) {
 }
 
 std::string sanitizeError(std::string_view message) {
-  const std::string text = redactInfrastructure(
-      redactStackTraces(redactPersonalData(redactSecrets(validText(message)))));
+  const std::string text = redactUntilStable(
+      message, {&redactSecrets, &redactPersonalData, &redactStackTraces, &redactInfrastructure});
   return cutTo(text, kErrorSummaryLength);
 }
 
@@ -112,7 +113,7 @@ std::string sanitizeError(const Json& error) {
 std::string sanitizeFreeText(std::string_view input, std::size_t maximum) {
   if (input.empty()) return {};
   const std::string text = validText(input);
-  return escapeHtml(redactSecrets(redactPersonalData(cutTo(text, maximum))));
+  return escapeHtml(redactUntilStable(cutTo(text, maximum), {&redactPersonalData, &redactSecrets}));
 }
 
 std::string safeName(std::string_view input) {

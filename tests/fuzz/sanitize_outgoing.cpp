@@ -1,5 +1,5 @@
 // Any bytes through the last step before Telegram: the result is valid UTF-8, within the length
-// limit.
+// limit, and holds nothing the secret patterns would still redact.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!isValidUtf8(out)) __builtin_trap();
   const std::size_t limit = kMaxOutgoingLength + 1 + utf16Length(kTruncatedMarker);
   if (utf16Length(out) > limit) __builtin_trap();
-  // Whether a second redaction pass leaves the text unchanged is not checked here yet: the fuzzer
-  // found a text ("Uncaught TypeError" + 46 "B" + 0x8f "m") that a second pass still changes.
-  // It is recorded on the Telegram texts issue, to be fixed in the redaction itself.
+  // A cut can end a hexadecimal run at a word boundary it did not have, so only whole texts are
+  // checked for leftovers.
+  const bool truncated =
+      out.size() >= kTruncatedMarker.size() &&
+      out.compare(out.size() - kTruncatedMarker.size(), std::string::npos, kTruncatedMarker) == 0 &&
+      utf16Length(out) == limit;
+  if (!truncated && redactSecrets(out) != out) __builtin_trap();
   return 0;
 }

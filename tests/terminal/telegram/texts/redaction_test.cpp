@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"stack_frame", "boom at doThing (/app/main.js:10:5) fin",
                       "boom [erreur interne] fin"},
         RedactionCase{"uncaught", "Uncaught RangeError here", "[erreur interne] here"},
+        // The key only stands alone once the error name before it is replaced.
+        RedactionCase{"key_glued_to_error_name",
+                      "Uncaught TypeError" + std::string(46, 'B') + "\x8fm",
+                      "[erreur interne][REDACTÉ]\uFFFDm"},
         RedactionCase{"private_address_stays_outgoing", "imprimante 10.1.2.3",
                       "imprimante 10.1.2.3"},
         RedactionCase{"html_and_emoji_untouched", "🧾 <b>Nouvelle commande #12</b>",
@@ -131,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot read [REDACTÉ] denied"},
         ErrorCase{"cut_to_120", std::string(300, 'z'), std::string(120, 'z')},
         ErrorCase{"order_of_groups_secret_before_path", "/tmp/token=abcdefghijklmnopqrst",
-                  "[REDACTÉ]"}),
+                  "[REDACTÉ]"},
+        ErrorCase{"key_glued_to_error_header", "Error: x\n" + std::string(40, 'f') + "Error: y",
+                  "[erreur interne]\n[REDACTÉ][erreur interne]"},
+        ErrorCase{"hex_key_inside_a_path", "C:\\tmp\\" + std::string(40, 'a') + ":1",
+                  "[REDACTÉ]:1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorSummary, ThrownValuesOfEveryShape) {
