@@ -1,19 +1,35 @@
-// The real executable in serve mode, opened by Chromium: the launch address leads to the start
-// screen, which shows the product title and the version read through the terminal and the host.
+// The real executable in serve mode, opened by Chromium with nobody logged in: the launch address
+// leads to the app shell's login screen, which shows the product title and the version read
+// through the terminal and the host.
 import assert from 'node:assert/strict';
+import { readdir } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, screenshot, startServer } from './support.mjs';
+import { launchBrowser, openPage, repoRoot, screenshot, startServer } from './support.mjs';
 
-const ICONS = [
-  'ticket', 'fin-de-service', 'telegram', 'rapport-caisse', 'scanner-ticket', 'deconnexion',
-  'boutique', 'historique', 'produits', 'utilisateurs', 'Impression', 'parametres',
-].map((name) => `/icons/${name}.svg`);
-const PRODUCT_PICTURES = [
-  'jus-davocat', 'jus-de-banan', 'cafe-au-lait', 'jus-dorange', 'sprite', 'harcha', 'coca',
-  'cafe-noir', 'baghrir', 'sidi-ali-33cl', 'french-tacos', 'msemen', 'jus-panachi', 'atay',
-].map((name) => `/products-images/${name}.png`);
+const PICTURE = /\.(png|svg|jpe?g|webp|gif|ico)$/i;
 
-describe('start screen in Chromium', () => {
+/**
+ * URL paths of every picture in assets/, which the executable serves from the root as they lie
+ * there; sources/ holds what the pictures are drawn from and is not served, nor are hidden files.
+ */
+async function artworkPaths(folder = path.join(repoRoot, 'assets'), prefix = '') {
+  const found = [];
+  for (const entry of await readdir(folder, { withFileTypes: true })) {
+    if (entry.name.startsWith('.') || (prefix === '' && entry.name === 'sources')) continue;
+    const urlPath = `${prefix}/${entry.name}`;
+    if (entry.isDirectory()) found.push(...(await artworkPaths(path.join(folder, entry.name), urlPath)));
+    else if (PICTURE.test(entry.name)) found.push(urlPath);
+  }
+  return found;
+}
+
+async function showsLogin(page) {
+  await page.waitForFunction(() => window.location.hash === '#/', null, { timeout: 10_000 });
+  await page.locator('.login__keys').waitFor({ timeout: 10_000 });
+}
+
+describe('the app shell in Chromium, nobody logged in', () => {
   let server;
   let browser;
 
@@ -55,38 +71,117 @@ describe('start screen in Chromium', () => {
     assert.equal(await status.textContent(), 'Terminal connecté');
   });
 
-  test('unknown screens lead back to the start screen', { skip: 'fails since the app shell replaced the start screen; to be brought in line with the shell' }, async () => {
+  // The shell asks the terminal's route table where a location leads; an unknown path is sent
+  // to "/", which is the login screen for someone not logged in.
+  test('unknown screens lead to the login screen', async () => {
     const { page } = browser;
-    for (const hash of ['#/nowhere', '#/login/extra', '#/../etc']) {
+    await showsLogin(page);
+    const unknown = [
+      '#/nowhere',
+      '#/login/extra',
+      '#/../etc',
+      '#/%2e%2e/etc',
+      '#/cashier/extra',
+      '#/Cashier',
+      '#/nowhere?tab=users',
+    ];
+    for (const hash of unknown) {
       await page.evaluate((target) => {
         window.location.hash = target;
       }, hash);
-      await page.waitForFunction(() => window.location.hash === '#/', null, { timeout: 5_000 });
+      await showsLogin(page).catch((error) => {
+        throw new Error(`${hash} did not lead to the login screen: ${error.message}`);
+      });
+      assert.equal(await page.locator('[data-screen]').count(), 0, `${hash} drew a screen`);
     }
+    await page.getByTestId('app-version').waitFor();
     assert.equal(await page.getByTestId('app-version').textContent(), '2.3.0');
+    await screenshot(page, 'unknown-screen-login');
   });
 
-  test('every picture of the embedded artwork decodes', { skip: 'fails since the app shell replaced the start screen; to be brought in line with the shell' }, async () => {
-    const sizes = await browser.page.evaluate(async (paths) => {
-      const load = (src) =>
-        new Promise((resolve) => {
-          const image = new Image();
-          image.onload = () => resolve({ src, width: image.naturalWidth, height: image.naturalHeight });
-          image.onerror = () => resolve({ src, width: 0, height: 0 });
-          image.src = src;
-        });
-      return Promise.all(paths.map(load));
-    }, [...ICONS, ...PRODUCT_PICTURES, '/pwa-192x192.png', '/pwa-512x512.png', '/mask-icon.svg', '/velmora-svg.svg']);
-    const broken = sizes.filter((s) => s.width === 0).map((s) => s.src);
-    assert.deepEqual(broken, []);
-    for (const picture of sizes.filter((s) => s.src.startsWith('/products-images/'))) {
+  test('every picture the page shows and every picture it can ask for decodes', async () => {
+    const { page } = browser;
+    await showsLogin(page);
+    // What the page shows now: the logo of the login screen, and the icons the head names.
+    const shown = await page.evaluate(() =>
+      Promise.all(
+        [...document.images].map(async (image) => {
+          await image.decode().catch(() => {});
+          return { src: new URL(image.currentSrc || image.src).pathname, width: image.naturalWidth };
+        }),
+      ),
+    );
+    assert.ok(shown.some((image) => image.src === '/velmora-svg.svg'), JSON.stringify(shown));
+    assert.deepEqual(shown.filter((image) => image.width === 0), []);
+    const named = await page.evaluate(() => {
+      const links = document.querySelectorAll(
+        'link[rel~="icon"], link[rel="apple-touch-icon"], link[rel="mask-icon"]',
+      );
+      return [...links].map((link) => new URL(link.href).pathname);
+    });
+    assert.ok(named.length > 0, 'the page names no icon');
+
+    const served = await artworkPaths();
+    const paths = [...new Set([...served, ...named, ...shown.map((image) => image.src)])];
+    const sizes = await page.evaluate(async (all) => {
+      const load = async (src) => {
+        const image = new Image();
+        image.src = src;
+        try {
+          await image.decode();
+          return { src, width: image.naturalWidth, height: image.naturalHeight };
+        } catch {
+          return { src, width: 0, height: 0 };
+        }
+      };
+      return Promise.all(all.map(load));
+    }, paths);
+    assert.deepEqual(sizes.filter((s) => s.width === 0).map((s) => s.src), []);
+
+    const products = sizes.filter((s) => s.src.startsWith('/products-images/'));
+    assert.ok(products.length > 0, 'no product picture in assets/');
+    for (const picture of products) {
       assert.deepEqual([picture.width, picture.height], [256, 256], picture.src);
     }
-    const pwa = Object.fromEntries(sizes.filter((s) => s.src.startsWith('/pwa-')).map((s) => [s.src, s.width]));
-    assert.deepEqual(pwa, { '/pwa-192x192.png': 192, '/pwa-512x512.png': 512 });
+    // The installable-app icons carry their size in their name.
+    const icons = sizes.filter((s) => /^\/pwa-\d+x\d+\.png$/.test(s.src));
+    assert.ok(icons.length > 0, 'no installable-app icon in assets/');
+    for (const icon of icons) {
+      const [, width, height] = icon.src.match(/(\d+)x(\d+)/).map(Number);
+      assert.deepEqual([icon.width, icon.height], [width, height], icon.src);
+    }
   });
 
-  test('the page logged no error and broke no content-security rule', { skip: 'fails since the app shell replaced the start screen; to be brought in line with the shell' }, () => {
+  test('the screens refuse an inline script, and the refusal is heard', async () => {
+    // A page of its own, so its refusal stays out of the page under test. Static files need no
+    // launch secret; the actions this page then calls are refused, which is not what is checked.
+    const other = await openPage(browser.browser);
+    try {
+      await other.page.goto(`${server.origin}/`);
+      const ran = await other.page.evaluate(async () => {
+        const refused = new Promise((resolve) => {
+          document.addEventListener('securitypolicyviolation', resolve);
+        });
+        const script = document.createElement('script');
+        script.textContent = 'window.inlineScriptRan = true;';
+        document.head.append(script);
+        await refused;
+        return window.inlineScriptRan === true;
+      });
+      assert.equal(ran, false);
+      // The refusal travels to this process on its own message; give it a moment to land.
+      const heard = () => other.problems.filter((problem) => problem.startsWith('csp: script-src'));
+      for (let tries = 0; heard().length === 0 && tries < 100; tries += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      assert.equal(heard().length, 1, other.problems.join('\n'));
+    } finally {
+      await other.close();
+    }
+  });
+
+  // Last, so it covers every step above.
+  test('the page logged no error and broke no content-security rule', () => {
     assert.deepEqual(browser.problems, []);
   });
 });

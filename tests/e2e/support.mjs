@@ -113,20 +113,56 @@ export async function startServer({ bin = executablePath(), args = [], env = {} 
   };
 }
 
+// Name of the page-side hook through which content-security refusals reach the test.
+const CSP_BINDING = '__velmoraCspViolation';
+
 /**
- * Launches Debian's Chromium headless on a fresh profile. Resolves with
- * { browser, page, problems, close() }; `problems` gathers console errors and uncaught page
- * errors, which a healthy screen never produces.
+ * Reports every content-security refusal of every document the context opens, including the
+ * ones before a redirect, as "csp: <directive> refused <what> at <where>". Chromium also logs
+ * most refusals on the console, but not all of them (a refused style attribute, for one), and
+ * the wording there is not meant to be read by programs.
  */
-export async function launchBrowser({ viewport = { width: 1366, height: 820 } } = {}) {
-  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS });
+async function hearCspViolations(context, problems) {
+  await context.exposeBinding(CSP_BINDING, (_source, v) => {
+    problems.push(`csp: ${v.directive} refused ${v.blocked || '(inline)'} at ${v.where}`);
+  });
+  await context.addInitScript((binding) => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      window[binding]({
+        directive: event.effectiveDirective,
+        blocked: event.blockedURI,
+        where: `${event.sourceFile || event.documentURI}:${event.lineNumber}`,
+      });
+    });
+  }, CSP_BINDING);
+}
+
+const DEFAULT_VIEWPORT = { width: 1366, height: 820 };
+
+/**
+ * Opens a page in a fresh context (its own cookies and storage) of a running Chromium. Resolves
+ * with { page, problems, close() }; `problems` gathers console errors, uncaught page errors and
+ * content-security refusals, which a healthy screen never produces.
+ */
+export async function openPage(browser, { viewport = DEFAULT_VIEWPORT } = {}) {
   const context = await browser.newContext({ viewport, locale: 'fr-FR' });
-  const page = await context.newPage();
   const problems = [];
+  await hearCspViolations(context, problems);
+  const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
+  return { page, problems, close: () => context.close() };
+}
+
+/**
+ * Launches Debian's Chromium headless on a fresh profile with one page (see openPage).
+ * Resolves with { browser, page, problems, close() }.
+ */
+export async function launchBrowser({ viewport = DEFAULT_VIEWPORT } = {}) {
+  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS });
+  const { page, problems } = await openPage(browser, { viewport });
   return {
     browser,
     page,
