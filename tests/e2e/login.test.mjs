@@ -108,11 +108,15 @@ describe('PIN login in Chromium', () => {
     await page.getByTestId('current-user').waitFor({ timeout: 20_000 });
     assert.equal(await page.evaluate(() => window.location.hash), '#/cashier');
 
-    // The login screen is no place for someone logged in.
-    await page.evaluate(() => {
-      window.location.hash = '#/';
-    });
-    await waitForHash(page, '#/cashier');
+    // The login screen is no place for someone logged in, and an unknown screen, which leads
+    // to the login screen, ends on the till as well.
+    for (const hash of ['#/', '#/nowhere']) {
+      await page.evaluate((target) => {
+        window.location.hash = target;
+      }, hash);
+      await waitForHash(page, '#/cashier');
+    }
+    await page.getByTestId('current-user').waitFor();
     // An administrator reaches the catalogue; /admin leads to the users tab.
     await page.evaluate(() => {
       window.location.hash = '#/admin';
@@ -160,7 +164,13 @@ describe('PIN login in Chromium', () => {
   test('the cursor hides after 6 s without input while someone is logged in', async () => {
     const { page } = browser;
     const hidden = () => page.evaluate(() => document.body.classList.contains('kiosk-hide-cursor'));
+    // The browser's clock only governs timers set after it is installed: a timer the page set
+    // before would still hide the cursor in real time, whenever it falls due. A reload sets them
+    // all again under it. Paused, the clock moves only when told, however slow the machine.
     await page.clock.install();
+    await page.reload();
+    await page.getByTestId('current-user').waitFor({ timeout: 20_000 });
+    await page.clock.pauseAt(Date.now() + 60_000);
     await page.mouse.move(100, 100);
     await page.clock.fastForward(5_900);
     assert.equal(await hidden(), false);
