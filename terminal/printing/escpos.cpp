@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terminal/printing/code_points.hpp"
+#include "terminal/runtime/utf8.hpp"
 
 namespace velmora::printing {
 namespace {
@@ -26,7 +26,7 @@ int clampModuleSize(double requested) {
 
 void appendEncodedText(Bytes& out, std::string_view utf8) {
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const char32_t cp = nextCodePoint(utf8, pos);
+    const char32_t cp = runtime::nextCodePoint(utf8, pos);
     out.push_back(cp <= 0xFF ? static_cast<std::uint8_t>(cp) : static_cast<std::uint8_t>('?'));
   }
 }

@@ -3,37 +3,12 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "terminal/runtime/curl_body.hpp"
 
 namespace velmora::printing {
-namespace {
-
-struct Download {
-  std::string body;
-  std::size_t limit = 0;
-  bool tooLarge = false;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* userData) {
-  auto* download = static_cast<Download*>(userData);
-  const std::size_t bytes = size * count;
-  if (download->body.size() + bytes > download->limit) {
-    download->tooLarge = true;
-    return 0;  // makes curl stop with a write error
-  }
-  download->body.append(data, bytes);
-  return bytes;
-}
-
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-}  // namespace
-
 CurlResourceFetcher::CurlResourceFetcher(HttpFetchOptions options) : options_(std::move(options)) {
-  initialiseCurlOnce();
+  runtime::initialiseCurlOnce();
 }
 
 FetchResponse CurlResourceFetcher::fetch(const std::string& source) {
@@ -54,7 +29,7 @@ FetchResponse CurlResourceFetcher::fetch(const std::string& source) {
     response.error = "curl unavailable";
     return response;
   }
-  Download download;
+  runtime::CappedBody download;
   download.limit = options_.maxBodyBytes;
   char errorText[CURL_ERROR_SIZE] = {};
   CURL* handle = curl.get();
@@ -66,16 +41,14 @@ FetchResponse CurlResourceFetcher::fetch(const std::string& source) {
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, options_.timeoutMs);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
+  runtime::collectInto(handle, download);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
 
   const CURLcode result = curl_easy_perform(handle);
   if (result != CURLE_OK) {
     response.error = download.tooLarge ? "response larger than " +
                                              std::to_string(options_.maxBodyBytes) + " bytes"
-                     : errorText[0] != '\0' ? std::string(errorText)
-                                            : std::string(curl_easy_strerror(result));
+                                       : runtime::curlFailureText(result, errorText);
     return response;
   }
   response.received = true;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "terminal/printing/code_points.hpp"
 #include "terminal/runtime/moments.hpp"
+#include "terminal/runtime/utf8.hpp"
 
 namespace velmora::printing {
 
@@ -69,13 +69,14 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 std::size_t columnCount(std::string_view utf8) {
   std::size_t count = 0;
-  for (std::size_t pos = 0; pos < utf8.size(); ++count) nextCodePoint(utf8, pos);
+  for (std::size_t pos = 0; pos < utf8.size(); ++count) runtime::nextCodePoint(utf8, pos);
   return count;
 }
 
 std::string_view takeColumns(std::string_view utf8, std::size_t count) {
   std::size_t pos = 0;
-  for (std::size_t taken = 0; taken < count && pos < utf8.size(); ++taken) nextCodePoint(utf8, pos);
+  for (std::size_t taken = 0; taken < count && pos < utf8.size(); ++taken)
+    runtime::nextCodePoint(utf8, pos);
   return utf8.substr(0, pos);
 }
 
@@ -129,33 +130,6 @@ std::string formatLocalTime(runtime::Millis ms) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.hour, t.minute, t.second);
   return buffer;
-}
-
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace velmora::printing

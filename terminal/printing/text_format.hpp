@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "terminal/runtime/clock.hpp"
+#include "terminal/runtime/html_escape.hpp"
 
 namespace velmora::printing {
 
@@ -35,7 +36,7 @@ std::string formatAmount(double value, std::string_view currency);
 std::string formatLocalDate(runtime::Millis ms);
 std::string formatLocalTime(runtime::Millis ms);
 
-// &, <, >, " and ' as entities: safe in element text and in quoted attributes.
-std::string escapeHtml(std::string_view text);
+// Safe in element text and in quoted attributes.
+using runtime::escapeHtml;
 
 }  // namespace velmora::printing

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "terminal/printing/code_points.hpp"
 #include "terminal/printing/text_format.hpp"
+#include "terminal/runtime/utf8.hpp"
 
 #ifndef VELMORA_TICKET_SIGNING_TEXT
 #error "VELMORA_TICKET_SIGNING_TEXT comes from the build (CMake cache variable of the same name)"
@@ -52,7 +52,7 @@ std::optional<double> parseDecimal(std::string_view text) {
 
 std::uint32_t fnv1a32Utf16(std::string_view utf8) {
   std::uint32_t hash = kFnvOffsetBasis;
-  for (char16_t unit : toUtf16(utf8)) {
+  for (char16_t unit : runtime::toUtf16(utf8)) {
     hash ^= unit;
     hash *= kFnvPrime;
   }

@@ -105,7 +105,7 @@ std::string upperLatin(std::string_view input) {
   std::string out;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    char32_t c = decodeUtf8(text, pos);
+    char32_t c = nextCodePoint(text, pos);
     if (c >= U'a' && c <= U'z') c -= 0x20;
     // à..þ except the division sign, and ÿ which has its capital elsewhere.
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;

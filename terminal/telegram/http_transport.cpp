@@ -3,32 +3,11 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "terminal/runtime/curl_body.hpp"
 
 namespace velmora::telegram {
 namespace {
-
-struct Download {
-  std::string body;
-  std::size_t limit = 0;
-  bool tooLarge = false;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* userData) {
-  auto* download = static_cast<Download*>(userData);
-  const std::size_t bytes = size * count;
-  if (download->body.size() + bytes > download->limit) {
-    download->tooLarge = true;
-    return 0;  // curl stops with a write error
-  }
-  download->body.append(data, bytes);
-  return bytes;
-}
-
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using MimeHandle = std::unique_ptr<curl_mime, decltype(&curl_mime_free)>;
@@ -50,7 +29,7 @@ MimeHandle buildForm(CURL* handle, const std::vector<FormPart>& parts) {
 }  // namespace
 
 CurlHttpTransport::CurlHttpTransport(CurlTransportOptions options) : options_(options) {
-  initialiseCurlOnce();
+  runtime::initialiseCurlOnce();
 }
 
 HttpResponse CurlHttpTransport::perform(const HttpRequest& request) {
@@ -61,7 +40,7 @@ HttpResponse CurlHttpTransport::perform(const HttpRequest& request) {
     return response;
   }
   CURL* handle = curl.get();
-  Download download;
+  runtime::CappedBody download;
   download.limit = options_.maxBodyBytes;
   char errorText[CURL_ERROR_SIZE] = {};
   const long timeout = request.timeoutMs > 0 ? static_cast<long>(request.timeoutMs) : 1L;
@@ -75,8 +54,7 @@ HttpResponse CurlHttpTransport::perform(const HttpRequest& request) {
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeout);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeout);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
+  runtime::collectInto(handle, download);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
 
   HeaderList headers(nullptr, curl_slist_free_all);
@@ -103,8 +81,7 @@ HttpResponse CurlHttpTransport::perform(const HttpRequest& request) {
     response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
     response.error = download.tooLarge ? "Response larger than " +
                                              std::to_string(options_.maxBodyBytes) + " bytes"
-                     : errorText[0] != '\0' ? std::string(errorText)
-                                            : std::string(curl_easy_strerror(result));
+                                       : runtime::curlFailureText(result, errorText);
     return response;
   }
   response.received = true;

@@ -160,7 +160,7 @@ bool RedactionPattern::replaceInto(std::string_view text, std::string& out) cons
       break;
     }
     std::size_t next = start;
-    decodeUtf8(text, next);
+    nextCodePoint(text, next);
     out.append(text.substr(start, next - start));
     pos = next;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "terminal/runtime/html_escape.hpp"
 #include "terminal/runtime/moments.hpp"
 #include "terminal/telegram/number_text.hpp"
 #include "terminal/telegram/redaction.hpp"
@@ -29,31 +30,7 @@ std::string twoDigits(int value) {
 }  // namespace
 
 std::string escapeHtml(std::string_view input) {
-  const std::string text = validText(input);
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return runtime::escapeHtml(validText(input));
 }
 
 std::string sanitizeOutgoingText(std::string_view input) {
