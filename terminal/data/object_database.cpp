@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "terminal/data/record_text.hpp"
+
 namespace velmora::data {
 namespace {
 
@@ -23,9 +25,9 @@ std::string keyExpression(const std::string& field) {
   return "json_extract(value,'$." + field + "')";
 }
 
-Json parseRecord(const std::string& text, const std::string& store) {
+Json parseRecord(std::string_view text, const std::string& store) {
   try {
-    return Json::parse(text);
+    return parseRecordText(text);
   } catch (const Json::exception& e) {
     throw DatabaseError("A record of store '" + store + "' is not readable JSON: " + e.what());
   }
@@ -33,7 +35,7 @@ Json parseRecord(const std::string& text, const std::string& store) {
 
 std::vector<Json> readRecords(Statement& st, const std::string& store) {
   std::vector<Json> out;
-  while (st.step()) out.push_back(parseRecord(st.text(0), store));
+  while (st.step()) out.push_back(parseRecord(st.textView(0), store));
   return out;
 }
 
@@ -291,7 +293,7 @@ std::optional<Json> StoreAccess::get(const std::string& id) const {
   auto st = db_.conn_.prepare("SELECT value FROM " + tableName(name_) + " WHERE id=?1");
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
-  return parseRecord(st.text(0), name_);
+  return parseRecord(st.textView(0), name_);
 }
 
 std::vector<Json> StoreAccess::getAll() const {

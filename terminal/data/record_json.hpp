@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -138,34 +140,52 @@ Json recordToJson(const T& record) {
   return out;
 }
 
-// The member names a record type knows, sorted; worked out once per type.
+// The member names a record type knows, sorted, each with its position in the type's field list;
+// worked out once per type.
+struct KnownField {
+  std::string_view name;
+  std::size_t position;
+};
+// More than any record has; lets a read keep its matches on the stack.
+inline constexpr std::size_t kMaxRecordFields = 64;
+
 template <class T>
-const std::vector<std::string_view>& knownFields() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> out;
+const std::vector<KnownField>& knownFields() {
+  static const std::vector<KnownField> fields = [] {
+    std::vector<KnownField> out;
     T probe{};
-    T::fields(probe, [&out](const char* name, auto&) { out.emplace_back(name); });
-    std::sort(out.begin(), out.end());
+    T::fields(probe, [&out](const char* name, auto&) { out.push_back({name, out.size()}); });
+    if (out.size() > kMaxRecordFields) throw std::logic_error("a record type has too many fields");
+    std::sort(out.begin(), out.end(),
+              [](const KnownField& a, const KnownField& b) { return a.name < b.name; });
     return out;
   }();
-  return names;
+  return fields;
 }
 
+// One pass over the stored members: each is matched to a field by name, or kept in `extra`.
 template <class T>
 T recordFromJson(const Json& in) {
   T record{};
+  if (!record.extra.is_object()) record.extra = Json::object();
   if (!in.is_object()) return record;
-  T::fields(record, [&in](const char* name, auto& member) {
-    auto it = in.find(name);
-    if (it != in.end()) json_field::readValue(*it, member);
-  });
   const auto& known = knownFields<T>();
-  record.extra = Json::object();
-  for (auto it = in.begin(); it != in.end(); ++it) {
-    if (!std::binary_search(known.begin(), known.end(), std::string_view(it.key()))) {
-      record.extra[it.key()] = it.value();
+  std::array<const Json*, kMaxRecordFields> found{};
+  auto& extra = record.extra.template get_ref<Json::object_t&>();
+  for (const auto& [name, value] : in.template get_ref<const Json::object_t&>()) {
+    auto at = std::lower_bound(
+        known.begin(), known.end(), std::string_view(name),
+        [](const KnownField& field, std::string_view key) { return field.name < key; });
+    if (at != known.end() && at->name == name) {
+      found[at->position] = &value;
+    } else {
+      extra.emplace_hint(extra.end(), name, value);
     }
   }
+  std::size_t position = 0;
+  T::fields(record, [&found, &position](const char*, auto& member) {
+    if (const Json* value = found[position++]) json_field::readValue(*value, member);
+  });
   return record;
 }
 

@@ -95,6 +95,8 @@ class Statement {
   void run();
 
   std::string text(int column) const;
+  // The column's text without a copy; valid until the next step() or the end of the statement.
+  std::string_view textView(int column) const;
   std::int64_t integer(int column) const;
   bool isNull(int column) const;
 
