@@ -5,30 +5,14 @@
 #include <string>
 
 #include "terminal/data/records.hpp"
+#include "tests/support/json_read_outcome.hpp"
 
 namespace velmora::data {
 namespace {
 
-// What reading a text ends in: the value's dump, or the error Json::parse throws.
-struct Outcome {
-  bool ok = false;
-  std::string text;
-  Json value;
-};
-
-template <class Read>
-Outcome outcomeOf(Read read) {
-  try {
-    Json value = read();
-    return {true, value.dump(), std::move(value)};
-  } catch (const Json::exception& e) {
-    return {false, e.what(), nullptr};
-  }
-}
-
 void expectSameAsJsonParse(const std::string& text) {
-  const Outcome expected = outcomeOf([&] { return Json::parse(text); });
-  const Outcome actual = outcomeOf([&] { return parseRecordText(text); });
+  const auto expected = testing::jsonReadOutcome([&] { return Json::parse(text); });
+  const auto actual = testing::jsonReadOutcome([&] { return parseRecordText(text); });
   EXPECT_EQ(actual.ok, expected.ok) << text;
   EXPECT_EQ(actual.text, expected.text) << text;
   if (expected.ok && actual.ok) {
