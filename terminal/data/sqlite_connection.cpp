@@ -6,7 +6,6 @@ namespace velmora::data {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr long long kMmapBytes = 2LL << 30;
 
 std::string pragmaText(SqliteConnection& c, const std::string& sql) {
   auto st = c.prepare(sql);
@@ -38,10 +37,6 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) : file_(fi
       throw DatabaseError("Cannot switch " + file.string() + " to write-ahead logging");
     }
     exec("PRAGMA synchronous=FULL");
-    // Reads straight from the mapped file instead of one read call per page: an index read of a
-    // day's orders touches hundreds of pages scattered over years of sales. SQLite caps the size
-    // at its build's limit; writes still go through the journal as before.
-    exec("PRAGMA mmap_size=" + std::to_string(kMmapBytes));
   } catch (const DatabaseError& e) {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     cache_.clear();
