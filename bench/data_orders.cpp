@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "terminal/data/repositories.hpp"
 #include "terminal/runtime/moments.hpp"
@@ -118,16 +120,19 @@ struct Fixture {
 
 void BM_SavePaidOrder(benchmark::State& state) {
   ensureDatabase();
-  // Far after the generated years, so that these orders do not disturb the other readings.
+  // After the generated years, as a new sale is; removed again afterwards, since "today's orders"
+  // has no upper bound and would count them.
   Fixture f(runtime::fromLocal(2031, 6, 1, 12));
   std::mt19937 random(7);
-  int n = 0;
+  std::vector<std::string> saved;
   for (auto _ : state) {
     f.clock.advance(1000);
-    Order o = makeOrder(random, n++, f.clock.nowMs());
+    Order o = makeOrder(random, static_cast<int>(saved.size()), f.clock.nowMs());
     o.id = "order-save-" + std::to_string(f.clock.nowMs());
+    saved.push_back(o.id);
     benchmark::DoNotOptimize(f.db.orderDB.save(o));
   }
+  for (const auto& id : saved) f.db.orderDB.remove(id);
 }
 BENCHMARK(BM_SavePaidOrder)->Unit(benchmark::kMillisecond)->Iterations(300);
 
