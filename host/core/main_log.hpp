@@ -7,7 +7,8 @@
 
 namespace velmora::host {
 
-// Appends "[<unix seconds>] <message>\n" to main-process.log. Each line opens, writes and closes
+// Appends "[<unix seconds>] <message>\n" to main-process.log, control characters of the message
+// escaped ("\n", "\r", "\x1b") so that one event is one line. Each line opens, writes and closes
 // the file; nothing here ever fails towards the caller.
 void append_main_log(const std::filesystem::path& log_path, std::string_view message);
 

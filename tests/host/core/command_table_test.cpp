@@ -86,6 +86,17 @@ TEST(MainLog, LinesAreEpochSecondsThenMessage) {
   EXPECT_GT(std::stoll(m[1]), 1'600'000'000);
 }
 
+TEST(MainLog, AMessageCannotStartALineOfItsOwn) {
+  testing::TempDir dir;
+  const auto log = dir / "main-process.log";
+  append_main_log(
+      log, "print-receipt start requestId=a\n[1700000000] print-receipt success\r\x1b[2J\tend");
+  const std::string text = testing::readFile(log);
+  EXPECT_EQ(text.substr(text.find(']') + 1),
+            R"( print-receipt start requestId=a\n[1700000000] print-receipt success\r\x1b[2J)"
+            "\tend\n");
+}
+
 TEST(MainLog, UnwritableOrMissingParentIsSilent) {
   testing::TempDir dir;
   testing::writeFile(dir / "file", "x");
