@@ -268,7 +268,14 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-// No-break spaces print as spaces, and carriage returns never reach the printer.
+// The text goes to the printer as it is, and a printer reads control characters as commands: an
+// ESC in a product name or a note could open the cash drawer or cut the paper. So only line feeds
+// and tabs survive among them; carriage returns go too, and no-break spaces print as spaces.
+bool is_printer_command_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f;
+}
+
 std::string plain_spaces(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -276,7 +283,7 @@ std::string plain_spaces(std::string_view text) {
     if (text[i] == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
       out += ' ';
       ++i;
-    } else if (text[i] != '\r') {
+    } else if (!is_printer_command_byte(text[i])) {
       out += text[i];
     }
   }

@@ -95,6 +95,21 @@ TEST(FallbackText, NoBreakSpacesBecomeSpacesAndCarriageReturnsGo) {
   EXPECT_EQ(out.value->find('\r'), std::string::npos);
 }
 
+// An ESC p would open the cash drawer, a GS V cut the paper: text from the page never carries a
+// printer command, whether typed raw or written as a character reference.
+TEST(FallbackText, ControlCharactersNeverReachThePrinter) {
+  const auto out = render_fallback_text(
+      "<p>Atay\x1bp\x19 menthe</p><pre>Msemen&#27;&#x1d;V&#1; x2&#127;</pre>");
+  ASSERT_TRUE(out.ok()) << out.error;
+  const std::string& text = *out.value;
+  EXPECT_EQ(text.substr(text.find("Msemen")), "MsemenV x2\n\n");
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 || c == '\n' || c == '\t') << "byte " << int(byte) << " in " << text;
+    EXPECT_NE(byte, 0x7f) << text;
+  }
+}
+
 TEST(FallbackText, NothingPrintableIsRefused) {
   for (const char* html : {"<img src=\"logo.png\">", "   \n\t ", "<p>&nbsp;</p>",
                            "<html><head><title>Only a title</title></head><body></body></html>",
