@@ -14,7 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!out.ok()) return 0;
   const std::string& text = *out.value;
   if (text.size() < 3 || text.compare(text.size() - 2, 2, "\n\n") != 0) __builtin_trap();
-  if (text.find('\r') != std::string::npos) __builtin_trap();
+  for (const char c : text) {
+    // A control byte would reach the printer as a command; only line feeds and tabs are text.
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f) __builtin_trap();
+  }
   if (text.find("\xC2\xA0") != std::string::npos) __builtin_trap();
   std::size_t start = 0;
   while (start < text.size()) {
