@@ -25,11 +25,15 @@ std::string keyExpression(const std::string& field) {
   return "json_extract(value,'$." + field + "')";
 }
 
+DatabaseError unreadableRecord(const std::string& store, const Json::exception& e) {
+  return DatabaseError("A record of store '" + store + "' is not readable JSON: " + e.what());
+}
+
 Json parseRecord(std::string_view text, const std::string& store) {
   try {
     return parseRecordText(text);
   } catch (const Json::exception& e) {
-    throw DatabaseError("A record of store '" + store + "' is not readable JSON: " + e.what());
+    throw unreadableRecord(store, e);
   }
 }
 
@@ -407,8 +411,8 @@ std::string placeholders(std::size_t first, std::size_t n) {
 
 }  // namespace
 
-std::vector<Json> IndexReader::query(const KeyRange& range, Direction direction,
-                                     std::size_t limit) const {
+Statement IndexReader::prepareQuery(const KeyRange& range, Direction direction,
+                                    std::size_t limit) const {
   const std::size_t n = spec_.keyPath.size();
   // Records whose key path is missing are not in the index, whatever the bounds.
   std::string where;
@@ -444,7 +448,23 @@ std::vector<Json> IndexReader::query(const KeyRange& range, Direction direction,
   for (std::size_t i = 0; i < parts.size(); ++i) {
     st.bindJson(static_cast<int>(i + 1), parts[i]);
   }
+  return st;
+}
+
+std::vector<Json> IndexReader::query(const KeyRange& range, Direction direction,
+                                     std::size_t limit) const {
+  auto st = prepareQuery(range, direction, limit);
   return readRecords(st, store_);
+}
+
+void IndexReader::visitTexts(const KeyRange& range, Direction direction, std::size_t limit,
+                             const std::function<void(std::string_view)>& visit) const {
+  auto st = prepareQuery(range, direction, limit);
+  try {
+    while (st.step()) visit(st.textView(0));
+  } catch (const Json::exception& e) {
+    throw unreadableRecord(store_, e);
+  }
 }
 
 std::optional<Json> IndexReader::get(const Json& key) const {

@@ -47,9 +47,15 @@ class IndexReader {
   std::vector<Json> query(const KeyRange& range, Direction direction = Direction::Ascending,
                           std::size_t limit = 0) const;
   std::size_t count(const Json& key) const;
+  // The same read as query(), handing each record's stored JSON text to `visit` instead of
+  // parsing it, for readers that turn text straight into typed records. The text is valid only
+  // during the call; a JSON error thrown by `visit` is reported as an unreadable record.
+  void visitTexts(const KeyRange& range, Direction direction, std::size_t limit,
+                  const std::function<void(std::string_view)>& visit) const;
 
  private:
   friend class StoreAccess;
+  Statement prepareQuery(const KeyRange& range, Direction direction, std::size_t limit) const;
   IndexReader(ObjectDatabase& db, std::string store, const IndexSpec& spec)
       : db_(db), store_(std::move(store)), spec_(spec) {}
 

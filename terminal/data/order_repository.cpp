@@ -2,6 +2,7 @@
 
 #include "terminal/data/repository_support.hpp"
 #include "terminal/data/save_rules.hpp"
+#include "terminal/data/typed_reads.hpp"
 #include "terminal/runtime/moments.hpp"
 
 namespace velmora::data {
@@ -55,9 +56,9 @@ std::vector<Order> OrderRepository::getByCashier(const std::string& userId) {
 }
 
 std::vector<Order> OrderRepository::getPaidBetween(runtime::Millis from, runtime::Millis to) {
-  auto records = repo::readMomentRange(db_, kStore, "by-paid-at", "paidAt", from, to);
-  std::erase_if(records, [](const Json& r) { return !fieldIs(r, "status", "paid"); });
-  return repo::typed<Order>(records);
+  auto orders = repo::readMomentRangeAs<Order>(db_, kStore, "by-paid-at", "paidAt", from, to);
+  std::erase_if(orders, [](const Order& o) { return o.status != "paid"; });
+  return orders;
 }
 
 std::vector<Order> OrderRepository::getAll() {
@@ -66,8 +67,8 @@ std::vector<Order> OrderRepository::getAll() {
 
 std::vector<Order> OrderRepository::getTodayOrders() {
   const runtime::Millis midnight = runtime::startOfLocalDay(db_.now());
-  return repo::typed<Order>(
-      repo::readMomentRange(db_, kStore, "by-date", "createdAt", midnight, std::nullopt));
+  return repo::readMomentRangeAs<Order>(db_, kStore, "by-date", "createdAt", midnight,
+                                        std::nullopt);
 }
 
 Order OrderRepository::save(const Order& order) {

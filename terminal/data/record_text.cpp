@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "terminal/data/record_from_text.hpp"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -61,16 +63,29 @@ void build(dom::element element, Json& out) {
 
 }  // namespace
 
-Json parseRecordText(std::string_view text) {
+simdjson::dom::parser& recordParser() {
   // One parser per thread keeps its buffers from one record to the next.
   thread_local dom::parser parser;
+  return parser;
+}
+
+std::optional<simdjson::dom::element> parseRecordElement(std::string_view text) {
   dom::element root;
-  if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
-    return Json::parse(text);
+  if (recordParser().parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
+    return std::nullopt;
   }
+  return root;
+}
+
+Json elementJson(simdjson::dom::element element) {
   Json out;
-  build(root, out);
+  build(element, out);
   return out;
+}
+
+Json parseRecordText(std::string_view text) {
+  const auto root = parseRecordElement(text);
+  return root ? elementJson(*root) : Json::parse(text);
 }
 
 }  // namespace velmora::data

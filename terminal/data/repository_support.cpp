@@ -84,12 +84,16 @@ std::vector<Json> readIndexKey(LocalDatabase& db, const std::string& store,
   return readIndex(db, store, index, KeyRange{key, key}, scanMatch);
 }
 
+KeyRange momentRange(runtime::Millis from, std::optional<runtime::Millis> to) {
+  KeyRange range{runtime::toIsoUtc(from), std::nullopt};
+  if (to) range.upper = runtime::toIsoUtc(*to);
+  return range;
+}
+
 std::vector<Json> readMomentRange(LocalDatabase& db, const std::string& store,
                                   const std::string& index, const char* field, runtime::Millis from,
                                   std::optional<runtime::Millis> to) {
-  KeyRange range{runtime::toIsoUtc(from), std::nullopt};
-  if (to) range.upper = runtime::toIsoUtc(*to);
-  return readIndex(db, store, index, range, [&](const Json& r) {
+  return readIndex(db, store, index, momentRange(from, to), [&](const Json& r) {
     auto ms = momentOf(r, field);
     return ms && *ms >= from && (!to || *ms <= *to);
   });

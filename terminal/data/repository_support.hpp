@@ -50,6 +50,9 @@ std::vector<Json> readIndex(LocalDatabase& db, const std::string& store, const s
 std::vector<Json> readIndexKey(LocalDatabase& db, const std::string& store,
                                const std::string& index, const Json& key, const Filter& scanMatch);
 
+// The index bounds of the moments from `from` to `to` (open when absent), both included.
+KeyRange momentRange(runtime::Millis from, std::optional<runtime::Millis> to);
+
 // Records whose moment at `field` (the key path of `index`) lies between `from` and `to`, both
 // included, `to` open when absent; in moment order. Moments are compared as moments in a scan.
 std::vector<Json> readMomentRange(LocalDatabase& db, const std::string& store,

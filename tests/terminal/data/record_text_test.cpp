@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "terminal/data/record_from_text.hpp"
 #include "terminal/data/records.hpp"
 #include "tests/support/json_read_outcome.hpp"
 
@@ -63,6 +64,41 @@ TEST(RecordText, AStoredOrderReadsBackToTheSameRecord) {
   order.extra = Json{{"loyaltyCard", {{"points", 3}}}};
   const Json stored = order;
   EXPECT_EQ(parseRecordText(stored.dump()).get<Order>(), order);
+}
+
+// Orders read straight from their text must be the orders read through the JSON tree, whatever
+// odd shapes older versions or hand edits left in the store.
+TEST(RecordText, TypedRecordsReadFromTextAsFromTheTree) {
+  const std::string cases[] = {
+      R"({"id":"order-1","status":"paid","total":41.5,"paidAt":"2025-01-15T12:00:00.000Z",)"
+      R"("items":[{"id":"l1","productName":"Atay","quantity":2,"unitPrice":8,"lineTotal":16,)"
+      R"("options":{"sugar":"peu"},"mystery":[1,{"a":null}]}],"loyalty":{"points":3}})",
+      // Wrong types: each member keeps its default, the rest is still read.
+      R"({"id":12,"status":["paid"],"total":"41.5","items":{"id":"l1"},"paidAt":true,)"
+      R"("tip":null,"tableNumber":7.0,"cashierName":{"n":"x"}})",
+      // Items that are not all records, numbers where texts are expected, epoch moments.
+      R"({"id":"o","items":[null,3,"x",{"id":7,"quantity":"2","unitPrice":1e2},[]],)"
+      R"("createdAt":1736942400000,"paidAt":1736942400000.9,"orderNumber":20250115001})",
+      // Repeated members keep their last value, known and unknown alike.
+      R"({"id":"first","id":"second","x":1,"x":{"y":2},"items":[],"items":[{"id":"z"}]})",
+      R"([1,2,3])",
+      R"("just text")",
+      R"({})",
+  };
+  for (const auto& text : cases) {
+    EXPECT_EQ(recordFromText<Order>(text), recordFromJson<Order>(Json::parse(text))) << text;
+    EXPECT_EQ(Json(recordFromText<Order>(text)), Json(recordFromJson<Order>(Json::parse(text))))
+        << text;
+  }
+}
+
+TEST(RecordText, TypedReadsRefuseWhatJsonParseRefuses) {
+  for (const std::string text : {"", R"({"id":)", R"({"id":"\ud800"})", R"({"a":1}x)"}) {
+    const auto expected = testing::jsonReadOutcome([&] { return Json::parse(text); });
+    const auto actual = testing::jsonReadOutcome([&] { return Json(recordFromText<Order>(text)); });
+    EXPECT_FALSE(actual.ok) << text;
+    EXPECT_EQ(actual.text, expected.text) << text;
+  }
 }
 
 // Members that look like field names but are not must stay in `extra`, and fields must still be
