@@ -14,6 +14,7 @@
 #include "host/printing/print_receipt.hpp"
 #include "tests/support/cupsd_harness.hpp"
 #include "tests/support/fake_spooler.hpp"
+#include "tests/support/hex_text.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_printer.hpp"
 
@@ -31,16 +32,6 @@ std::string ticket_bytes() {
   bytes += "TOTAL 432,00 DH\n\n\n\x1dV";
   bytes.push_back('\0');
   return bytes;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 std::string ticket_html() {
@@ -85,7 +76,7 @@ struct ReceiptBench {
 
   ReceiptBench() {
     payload.html = ticket_html();
-    payload.raw_escpos_hex = hex(ticket_bytes());
+    payload.raw_escpos_hex = testing::hexText(ticket_bytes());
     payload.order_id = "order-12";
   }
 
@@ -96,6 +87,17 @@ struct ReceiptBench {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!result.ok() || !result.value->success) std::abort();
     return ms;
+  }
+
+  // Every iteration one ticket, timed by hand so that only the command counts.
+  void print_each_iteration(benchmark::State& bench_state) {
+    std::vector<double> samples;
+    for (auto _ : bench_state) {
+      const double ms = print_once();
+      samples.push_back(ms);
+      bench_state.SetIterationTime(ms / 1000.0);
+    }
+    report_percentiles(bench_state, samples);
   }
 };
 
@@ -110,13 +112,7 @@ void BM_PrintReceiptThroughCups(benchmark::State& state) {
   testing::TestPrinter printer;
   cups.add_raw_queue("bench", printer.port());
   ReceiptBench bench;
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double ms = bench.print_once();
-    samples.push_back(ms);
-    state.SetIterationTime(ms / 1000.0);
-  }
-  report_percentiles(state, samples);
+  bench.print_each_iteration(state);
   printer.wait_for_jobs(static_cast<std::size_t>(state.iterations()));
 }
 BENCHMARK(BM_PrintReceiptThroughCups)
@@ -136,13 +132,7 @@ void BM_PrintReceiptToEthernetPrinter(benchmark::State& state) {
     if (target.ok()) target.value = host::EthernetTarget{{127, 0, 0, 1}, port};
     return target;
   };
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double ms = bench.print_once();
-    samples.push_back(ms);
-    state.SetIterationTime(ms / 1000.0);
-  }
-  report_percentiles(state, samples);
+  bench.print_each_iteration(state);
 }
 BENCHMARK(BM_PrintReceiptToEthernetPrinter)
     ->UseManualTime()

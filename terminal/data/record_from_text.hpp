@@ -2,8 +2,6 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
@@ -63,28 +61,15 @@ bool readValue(dom::element v, T& out) {
 
 template <class T>
 T recordFromElement(dom::element in) {
-  T record{};
-  if (!record.extra.is_object()) record.extra = Json::object();
-  if (!in.is_object()) return record;
-  const auto& known = knownFields<T>();
-  std::array<std::optional<dom::element>, kMaxRecordFields> found{};
-  auto& extra = record.extra.template get_ref<Json::object_t&>();
-  for (dom::key_value_pair member : dom::object(in)) {
-    auto at = std::lower_bound(
-        known.begin(), known.end(), member.key,
-        [](const KnownField& field, std::string_view key) { return field.name < key; });
-    // A repeated member keeps its last value, as Json::parse does.
-    if (at != known.end() && at->name == member.key) {
-      found[at->position] = member.value;
-    } else {
-      extra.insert_or_assign(std::string(member.key), elementJson(member.value));
-    }
-  }
-  std::size_t position = 0;
-  T::fields(record, [&found, &position](const char*, auto& member) {
-    if (const auto& value = found[position++]) readValue(*value, member);
-  });
-  return record;
+  return readRecord<T, dom::element>(
+      [&in](auto&& visit) {
+        if (!in.is_object()) return;
+        for (dom::key_value_pair member : dom::object(in)) visit(member.key, member.value);
+      },
+      [](dom::element value, auto& field) { readValue(value, field); },
+      [](Json::object_t& extra, std::string_view name, dom::element value) {
+        extra.insert_or_assign(std::string(name), elementJson(value));
+      });
 }
 
 }  // namespace text_field

@@ -163,30 +163,48 @@ const std::vector<KnownField>& knownFields() {
   return fields;
 }
 
-// One pass over the stored members: each is matched to a field by name, or kept in `extra`.
-template <class T>
-T recordFromJson(const Json& in) {
+// One pass over the stored members, whatever parsed them: `forEachMember(visit)` calls
+// visit(name, value) for each member in stored order. A member naming a field is read into it by
+// `readField(value, field)` (a repeated member keeps its last value, as JSON parsers do); the
+// others go to `extra` through `keepUnknown(extra, name, value)`.
+template <class T, class Value, class ForEachMember, class ReadField, class KeepUnknown>
+T readRecord(ForEachMember&& forEachMember, ReadField&& readField, KeepUnknown&& keepUnknown) {
   T record{};
   if (!record.extra.is_object()) record.extra = Json::object();
-  if (!in.is_object()) return record;
   const auto& known = knownFields<T>();
-  std::array<const Json*, kMaxRecordFields> found{};
+  std::array<std::optional<Value>, kMaxRecordFields> found{};
   auto& extra = record.extra.template get_ref<Json::object_t&>();
-  for (const auto& [name, value] : in.template get_ref<const Json::object_t&>()) {
+  forEachMember([&](std::string_view name, const Value& value) {
     auto at = std::lower_bound(
-        known.begin(), known.end(), std::string_view(name),
+        known.begin(), known.end(), name,
         [](const KnownField& field, std::string_view key) { return field.name < key; });
     if (at != known.end() && at->name == name) {
-      found[at->position] = &value;
+      found[at->position] = value;
     } else {
-      extra.emplace_hint(extra.end(), name, value);
+      keepUnknown(extra, name, value);
     }
-  }
+  });
   std::size_t position = 0;
-  T::fields(record, [&found, &position](const char*, auto& member) {
-    if (const Json* value = found[position++]) json_field::readValue(*value, member);
+  T::fields(record, [&](const char*, auto& member) {
+    if (const auto& value = found[position++]) readField(*value, member);
   });
   return record;
+}
+
+template <class T>
+T recordFromJson(const Json& in) {
+  return readRecord<T, const Json*>(
+      [&in](auto&& visit) {
+        if (!in.is_object()) return;
+        for (const auto& [name, value] : in.template get_ref<const Json::object_t&>()) {
+          visit(name, &value);
+        }
+      },
+      [](const Json* value, auto& field) { json_field::readValue(*value, field); },
+      // Members come in key order, so each lands at the end of `extra`.
+      [](Json::object_t& extra, std::string_view name, const Json* value) {
+        extra.emplace_hint(extra.end(), std::string(name), *value);
+      });
 }
 
 }  // namespace velmora::data

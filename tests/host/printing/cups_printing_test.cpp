@@ -9,6 +9,7 @@
 
 #include "host/printing/printing_commands.hpp"
 #include "tests/support/cupsd_harness.hpp"
+#include "tests/support/hex_text.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_printer.hpp"
 
@@ -84,16 +85,6 @@ std::string all_byte_values() {
   return bytes;
 }
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 std::string base64(const std::string& bytes) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -165,7 +156,7 @@ TEST_F(CupsPrinting, AReceiptWithoutAPrinterNameGoesToTheDefaultQueue) {
   const std::string bytes("\x1b@Commande 12\n\x1dV\x00", 18);
   const auto reply = call("print_receipt", {{"payload",
                                              {{"html", "<p>Commande 12</p>"},
-                                              {"rawEscPosHex", hex(bytes)},
+                                              {"rawEscPosHex", testing::hexText(bytes, true)},
                                               {"requestId", "default-1"}}}});
   ASSERT_TRUE(reply.ok) << reply.error();
   EXPECT_EQ(reply.value["success"], true) << reply.value;
